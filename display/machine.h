@@ -1,0 +1,71 @@
+// Everything the program asks of the machine it runs on.
+//
+// The core (driver/, geometry/, raster/, display/) reaches the PC only
+// through these calls. Each platform under platform/ answers them: the
+// emulated PC, and the real DOS machine. Keep this header free of the C++
+// library: the DOS build compiles the core freestanding for a 16-bit target.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+// The two raster blocks. On DOS each block is a 64 KiB segment reached
+// through its own segment register, so a block pointer is offset 0 in an
+// address space of its own; hosted builds use ordinary pointers. The colour
+// block holds unsigned colour indices, the depth block signed shades.
+#if defined(ZCUBE_DOS)
+typedef uint8_t __seg_gs* colour_block;
+typedef int8_t __seg_fs* depth_block;
+typedef uint16_t display_address;  // segment of the display memory
+#else
+typedef uint8_t* colour_block;
+typedef int8_t* depth_block;
+typedef uint8_t* display_address;
+#endif
+
+// A block spans every 16-bit offset, so an offset can never leave it.
+constexpr uint16_t BLOCK_WORDS = 32768;
+
+// Console text, written as it comes; '\n' ends a line.
+void console_write(const char* text);
+
+// One key, without echo or Enter: its character code 0..255, or 0 for a
+// key without one, whose scan code the next call returns at once.
+uint16_t read_key();
+
+// Blocks of 65536 bytes. Success is reported apart from the pointer, since
+// a segment-relative pointer to offset 0 is a valid block.
+bool allocate_block(colour_block& block);
+bool allocate_block(depth_block& block);
+void release_block(colour_block block);
+void release_block(depth_block block);
+
+// Stores `count` copies of `word` from offset 0 upward.
+void fill_words(colour_block block, uint16_t word, uint16_t count);
+void fill_words(depth_block block, uint16_t word, uint16_t count);
+
+// The display memory at segment A000h, offset 0, and the copy of `count`
+// words from the start of a colour block to it, lowest address first.
+display_address display_memory();
+void copy_to_display(display_address display, colour_block source,
+                     uint16_t count);
+
+// I/O ports (the VGA DAC at 3C6h, 3C8h, 3C9h; input status 1 at 3DAh).
+uint8_t port_in(uint16_t port);
+void port_out(uint16_t port, uint8_t value);
+
+// BIOS video service INT 10h, AH = 00h: set video mode.
+void bios_set_video_mode(uint8_t mode);
+
+// Mouse driver INT 33h, AX = 0003h: button state (BX), horizontal (CX) and
+// vertical (DX) position.
+struct mouse_status {
+  uint16_t buttons;
+  uint16_t x;
+  uint16_t y;
+};
+mouse_status read_mouse();
+
+// Cosine and sine of an angle in radians.
+double cosine(double radians);
+double sine(double radians);

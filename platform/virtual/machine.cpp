@@ -1,0 +1,74 @@
+// The program's machine calls, answered by the emulated PC.
+#include "display/machine.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/virtual/pc.h"
+
+void console_write(const char* text) { the_pc().console.write(text); }
+
+uint16_t read_key() { return the_pc().keyboard.read(); }
+
+bool allocate_block(colour_block& block) {
+  block = the_pc().memory.allocate();
+  return block != nullptr;
+}
+
+bool allocate_block(depth_block& block) {
+  block = reinterpret_cast<int8_t*>(the_pc().memory.allocate());
+  return block != nullptr;
+}
+
+void release_block(colour_block block) { the_pc().memory.release(block); }
+
+void release_block(depth_block block) {
+  the_pc().memory.release(reinterpret_cast<uint8_t*>(block));
+}
+
+static void store_words(uint8_t* bytes, uint16_t word, uint16_t count) {
+  // Little-endian, as on the PC: the low byte at the lower address.
+  for (uint32_t i = 0; i < count; ++i) {
+    bytes[2 * i] = uint8_t(word);
+    bytes[2 * i + 1] = uint8_t(word >> 8);
+  }
+}
+
+void fill_words(colour_block block, uint16_t word, uint16_t count) {
+  store_words(block, word, count);
+}
+
+void fill_words(depth_block block, uint16_t word, uint16_t count) {
+  store_words(reinterpret_cast<uint8_t*>(block), word, count);
+}
+
+display_address display_memory() { return the_pc().vga.memory.data(); }
+
+void copy_to_display(display_address display, colour_block source,
+                     uint16_t count) {
+  virtual_pc& pc = the_pc();
+  pc.display_copy_times_ns.push_back(pc.clock->now_ns());
+  std::memcpy(display, source, size_t(count) * 2);
+  pc.vga.display_written();
+}
+
+uint8_t port_in(uint16_t port) { return the_pc().vga.read_port(port); }
+
+void port_out(uint16_t port, uint8_t value) {
+  the_pc().vga.write_port(port, value);
+}
+
+void bios_set_video_mode(uint8_t mode) {
+  virtual_pc& pc = the_pc();
+  pc.video_modes_set.push_back(mode);
+  pc.vga.set_mode(mode);
+}
+
+mouse_status read_mouse() {
+  mouse_state state = the_pc().mouse.poll();
+  return {state.buttons, state.x, state.y};
+}
+
+double cosine(double radians) { return std::cos(radians); }
+
+double sine(double radians) { return std::sin(radians); }
