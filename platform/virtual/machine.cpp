@@ -27,10 +27,17 @@ void release_block(depth_block block) {
 }
 
 static void store_words(uint8_t* bytes, uint16_t word, uint16_t count) {
-  // Little-endian, as on the PC: the low byte at the lower address.
+  // Little-endian, as on the PC: the low byte at the lower address. The
+  // program only ever fills with a byte doubled into a word, which is a
+  // byte fill.
+  uint8_t low = uint8_t(word), high = uint8_t(word >> 8);
+  if (low == high) {
+    std::memset(bytes, low, size_t(count) * 2);
+    return;
+  }
   for (uint32_t i = 0; i < count; ++i) {
-    bytes[2 * i] = uint8_t(word);
-    bytes[2 * i + 1] = uint8_t(word >> 8);
+    bytes[2 * i] = low;
+    bytes[2 * i + 1] = high;
   }
 }
 
@@ -55,7 +62,9 @@ void copy_to_display(display_address display, colour_block source,
 uint8_t port_in(uint16_t port) { return the_pc().vga.read_port(port); }
 
 void port_out(uint16_t port, uint8_t value) {
-  the_pc().vga.write_port(port, value);
+  virtual_pc& pc = the_pc();
+  pc.port_writes.push_back({port, value});
+  pc.vga.write_port(port, value);
 }
 
 void bios_set_video_mode(uint8_t mode) {

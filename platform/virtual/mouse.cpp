@@ -9,6 +9,7 @@ void mouse_device::move_to(int x, int y) {
 
 mouse_state mouse_device::poll() {
   ++polls;
+  if (before_poll) before_poll();
   if (!script.empty()) {
     mouse_state next = script.front();
     script.pop_front();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 
 struct mouse_state {
   uint16_t x = 0;
@@ -20,6 +21,9 @@ struct mouse_device {
   mouse_state current;
   std::deque<mouse_state> script;  // taken one per poll while it lasts
   int polls = 0;
+  // Called at the start of every poll, so that a front end can set
+  // `current` from its own pointing device just before the program sees it.
+  std::function<void()> before_poll;
 
   // Clamps to the driver's range; horizontal positions are always even.
   void move_to(int x, int y);

@@ -14,6 +14,12 @@
 #include "platform/virtual/screen.h"
 #include "platform/virtual/vga.h"
 
+// One OUT instruction: the port and the byte written to it.
+struct port_write {
+  uint16_t port;
+  uint8_t value;
+};
+
 struct virtual_pc {
   fake_clock own_clock;
   emulated_clock* clock = &own_clock;
@@ -25,6 +31,7 @@ struct virtual_pc {
   vga_device vga;
   std::vector<uint8_t> video_modes_set;  // every INT 10h mode, in order
   std::vector<int64_t> display_copy_times_ns;
+  std::vector<port_write> port_writes;  // every OUT, in order, as written
 };
 
 // The machine the program's calls reach.

@@ -43,7 +43,10 @@ uint8_t vga_device::read_input_status() {
   // instead of spinning.
   if (status_read_before && retrace == last_retrace_bit) {
     clock->sleep_until_ns(next_retrace_edge_ns(clock->now_ns()));
-    retrace = in_retrace(clock->now_ns());
+    // The read that waited for the edge sees the new bit, as a read
+    // spinning on the port would have, even when a real clock's sleep ends
+    // after the 64 us of retrace are over.
+    retrace = !last_retrace_bit;
   }
   catch_up();
   status_read_before = true;
@@ -85,6 +88,7 @@ void vga_device::set_mode(uint8_t new_mode) {
   mode = new_mode;
   memory.fill(0);  // a mode set clears the display memory
   memory_changed = false;
+  if (on_mode_set) on_mode_set(mode);
 }
 
 void vga_device::display_written() {

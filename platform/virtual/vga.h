@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "platform/virtual/clock.h"
 #include "platform/virtual/screen.h"
@@ -35,6 +36,9 @@ struct vga_device {
   bool status_read_before = false;
   bool last_retrace_bit = false;
   int64_t refresh_index = 0;  // frame number of the last refresh seen
+  // Called after every mode set with the new mode, so that a front end can
+  // open its window for mode 13h and close it for text mode.
+  std::function<void(uint8_t)> on_mode_set;
 
   void attach(emulated_clock* time, screen_device* monitor);
   uint8_t read_port(uint16_t port);

@@ -1,0 +1,160 @@
+// The triangle scan converter.
+#include "raster/triangle.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <random>
+#include <vector>
+
+#include "tests/core/raster_support.h"
+
+namespace {
+
+struct vertex {
+  int x, y, depth;
+};
+
+void draw(const std::array<vertex, 3>& v) {
+  draw_triangle(v[0].x, v[0].y, v[0].depth, v[1].x, v[1].y, v[1].depth, v[2].x,
+                v[2].y, v[2].depth);
+}
+
+// A run of one shade on one row, both end columns included.
+struct row_run {
+  int y, first, last;
+};
+
+struct triangle_case {
+  const char* name;
+  std::array<vertex, 3> vertices;
+  int shade;
+  std::vector<row_run> runs;  // every pixel drawn; all others untouched
+};
+
+const triangle_case TRIANGLE_CASES[] = {
+    // The top row holds only the top vertex and draws nothing; the bottom
+    // vertex's row is never drawn.
+    {"single_top_vertex",
+     {{{10, 10, -5}, {14, 12, -5}, {10, 14, -5}}},
+     5,
+     {{11, 10, 12}, {12, 10, 14}, {13, 10, 12}}},
+    {"flat_top",
+     {{{0, 0, -1}, {4, 0, -1}, {0, 4, -1}}},
+     1,
+     {{0, 0, 4}, {1, 0, 3}, {2, 0, 2}, {3, 0, 1}}},
+    {"flat_bottom",
+     {{{0, 0, -1}, {0, 4, -1}, {4, 4, -1}}},
+     1,
+     {{1, 0, 1}, {2, 0, 2}, {3, 0, 3}}},
+    // The short edge reaches the middle row a 65536th short of column 10 and
+    // goes on from there: row 3 ends at column 9.
+    {"short_edge_carried_into_lower_half",
+     {{{0, 0, -10}, {10, 3, -10}, {0, 6, -10}}},
+     10,
+     {{1, 0, 3}, {2, 0, 6}, {3, 0, 9}, {4, 0, 6}, {5, 0, 3}}},
+    {"all_on_one_row", {{{5, 5, -3}, {9, 5, -3}, {20, 5, -3}}}, 3, {}},
+    {"all_on_one_point", {{{5, 5, -3}, {5, 5, -3}, {5, 5, -3}}}, 3, {}},
+    {"behind_the_depth_0_plane", {{{0, 0, 1}, {4, 0, 1}, {0, 4, 1}}}, 0, {}},
+};
+
+std::array<vertex, 3> permuted(std::array<vertex, 3> v, int n) {
+  std::array<int, 3> order = {0, 1, 2};
+  for (int i = 0; i < n; ++i) std::next_permutation(order.begin(), order.end());
+  return {v[order[0]], v[order[1]], v[order[2]]};
+}
+
+void PrintTo(const triangle_case& c, std::ostream* os) { *os << c.name; }
+
+class TriangleCase : public ::testing::TestWithParam<triangle_case> {};
+
+TEST_P(TriangleCase, DrawsTheseRunsInAnyVertexOrder) {
+  const triangle_case& c = GetParam();
+  test_blocks want;
+  for (const row_run& run : c.runs) {
+    for (int x = run.first; x <= run.last; ++x) {
+      want.colour[run.y * 320 + x] = uint8_t(c.shade);
+      want.depth[run.y * 320 + x] = int8_t(c.shade);
+    }
+  }
+  for (int order = 0; order < 6; ++order) {
+    test_blocks blocks;
+    blocks.install();
+    draw(permuted(c.vertices, order));
+    std::string differences = describe_differences(blocks, want);
+    EXPECT_TRUE(differences.empty()) << "vertex order " << order << "\n"
+                                     << differences;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Triangle, TriangleCase,
+                         ::testing::ValuesIn(TRIANGLE_CASES),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(Triangle, FlatTopWithVaryingDepth) {
+  test_blocks blocks;
+  blocks.install();
+  draw({{{10, 20, -2}, {30, 20, -40}, {20, 30, -20}}});
+
+  const int row_20[] = {2,  4,  6,  8,  10, 12, 14, 16, 18, 20, 21,
+                        23, 25, 27, 29, 31, 33, 35, 37, 39, 40};
+  for (int x = 10; x <= 30; ++x)
+    EXPECT_EQ(blocks.colour_at(x, 20), row_20[x - 10]) << "row 20 column " << x;
+  // The long edge's depth step falls short, so row 21 starts at depth
+  // floor(-3.8) = -4: it is the run (11, -4) .. (29, -38).
+  test_blocks row_21;
+  reference_span(row_21, 11, -4, 29, -38, 21);
+  for (int x = 0; x < 320; ++x)
+    EXPECT_EQ(blocks.colour_at(x, 21), row_21.colour_at(x, 21))
+        << "row 21 column " << x;
+  const int row_29[] = {19, 21, 22};
+  for (int x = 19; x <= 21; ++x)
+    EXPECT_EQ(blocks.colour_at(x, 29), row_29[x - 19]) << "row 29 column " << x;
+  for (int y : {19, 30})
+    for (int x = 0; x < 320; ++x)
+      EXPECT_EQ(blocks.colour_at(x, y), 0xC3) << "row " << y << " column " << x;
+
+  test_blocks want;
+  reference_triangle(want, 10, 20, -2, 30, 20, -40, 20, 30, -20);
+  std::string differences = describe_differences(blocks, want);
+  EXPECT_TRUE(differences.empty()) << differences;
+}
+
+// Random triangles in and around the raster, over random depth entries,
+// against the rules restated with 64-bit arithmetic; each in all six vertex
+// orders, which must give the same pixels.
+TEST(Triangle, RandomTrianglesMatchTheRulesInEveryVertexOrder) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> column(-40, 360), row(-10, 210),
+      depth(-130, 60), entry(-128, 127), small(-12, 12), coin(0, 2);
+  test_blocks start;
+  for (int i = 0; i < RASTER_BYTES; ++i) start.depth[i] = int8_t(entry(random));
+  for (int n = 0; n < 300; ++n) {
+    std::array<vertex, 3> v;
+    for (vertex& p : v) p = {column(random), row(random), depth(random)};
+    if (coin(random) == 0) {
+      // Small triangles, with shared rows, have the least exact steps.
+      for (int i = 1; i < 3; ++i)
+        v[i] = {v[0].x + small(random), v[0].y + small(random) / 3,
+                v[0].depth + small(random)};
+    }
+    test_blocks want = start;
+    reference_triangle(want, v[0].x, v[0].y, v[0].depth, v[1].x, v[1].y,
+                       v[1].depth, v[2].x, v[2].y, v[2].depth);
+    for (int order = 0; order < 6; ++order) {
+      test_blocks blocks = start;
+      blocks.install();
+      draw(permuted(v, order));
+      std::string differences = describe_differences(blocks, want);
+      ASSERT_TRUE(differences.empty())
+          << "triangle (" << v[0].x << "," << v[0].y << "," << v[0].depth
+          << ") (" << v[1].x << "," << v[1].y << "," << v[1].depth << ") ("
+          << v[2].x << "," << v[2].y << "," << v[2].depth << "), order "
+          << order << "\n"
+          << differences;
+    }
+  }
+}
+
+}  // namespace

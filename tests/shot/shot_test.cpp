@@ -1,0 +1,562 @@
+// zcube-shot from the outside: runs the binary and decodes what it writes.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int WIDTH = 320;
+constexpr int HEIGHT = 200;
+constexpr int PIXELS = WIDTH * HEIGHT;
+
+struct run_result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The word in single quotes for the shell.
+std::string quoted(const std::string& word) {
+  std::string q = "'";
+  for (char c : word) {
+    if (c == '\'')
+      q += "'\\''";
+    else
+      q += c;
+  }
+  q += '\'';
+  return q;
+}
+
+// A fresh folder for each test, so that tests can run side by side.
+class shot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "zcube-shot-XXXXXX");
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+    dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Runs zcube-shot with `args`; standard output goes to `stdout_path` when
+  // one is given.
+  run_result run(const std::vector<std::string>& args,
+                 const std::string& stdout_path = "") {
+    std::string command = quoted(ZCUBE_SHOT);
+    for (const std::string& arg : args) {
+      command += ' ';
+      command += quoted(arg);
+    }
+    fs::path out =
+        stdout_path.empty() ? dir / ".stdout" : fs::path(stdout_path);
+    fs::path err = dir / ".stderr";
+    command += " > ";
+    command += quoted(out);
+    command += " 2> ";
+    command += quoted(err);
+    int status = std::system(command.c_str());
+    run_result result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (stdout_path.empty()) result.out = read_file(out);
+    result.err = read_file(err);
+    fs::remove(dir / ".stdout");
+    fs::remove(err);
+    return result;
+  }
+
+  std::vector<uint8_t> raw(int yaw, int pitch, bool first = false) {
+    std::vector<std::string> args{std::to_string(yaw), std::to_string(pitch),
+                                  "--raw"};
+    if (first) args.push_back("--first");
+    run_result r = run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.size(), size_t(PIXELS));
+    return std::vector<uint8_t>(r.out.begin(), r.out.end());
+  }
+
+  std::vector<std::string> entries() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+      names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir;
+};
+
+uint8_t expand(int level) { return uint8_t((level * 255 + 31) / 63); }
+
+// The palette as the monitor shows it: red 0, green i >> 2, blue i >> 1,
+// each kept to six bits by the DAC.
+png_color shown_colour(int i) {
+  return {0, expand((i >> 2) & 63), expand((i >> 1) & 63)};
+}
+
+uint64_t fnv1a(const uint8_t* bytes, size_t count,
+               uint64_t hash = 0xcbf29ce484222325u) {
+  for (size_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * 0x100000001b3u;
+  return hash;
+}
+
+std::string hex(uint64_t value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016" PRIx64, value);
+  return text;
+}
+
+struct decoded_png {
+  png_uint_32 width = 0, height = 0;
+  int bit_depth = 0, colour_type = 0;
+  std::vector<png_color> palette;
+  std::vector<uint8_t> pixels;
+};
+
+struct png_source {
+  std::string bytes;
+  size_t offset = 0;
+};
+
+void read_from_memory(png_structp png, png_bytep data, png_size_t length) {
+  auto* source = static_cast<png_source*>(png_get_io_ptr(png));
+  if (source->bytes.size() - source->offset < length)
+    png_error(png, "unexpected end of file");
+  std::memcpy(data, source->bytes.data() + source->offset, length);
+  source->offset += length;
+}
+
+decoded_png read_png(const fs::path& path) {
+  png_source source{read_file(path)};
+  decoded_png image;
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    ADD_FAILURE() << "libpng cannot decode " << path;
+    return decoded_png{};
+  }
+  png_set_read_fn(png, &source, read_from_memory);
+  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  image.width = png_get_image_width(png, info);
+  image.height = png_get_image_height(png, info);
+  image.bit_depth = png_get_bit_depth(png, info);
+  image.colour_type = png_get_color_type(png, info);
+  png_colorp palette = nullptr;
+  int entries = 0;
+  if (png_get_PLTE(png, info, &palette, &entries))
+    image.palette.assign(palette, palette + entries);
+  png_bytepp rows = png_get_rows(png, info);
+  size_t row_bytes = png_get_rowbytes(png, info);
+  for (png_uint_32 r = 0; r < image.height; ++r)
+    image.pixels.insert(image.pixels.end(), rows[r], rows[r] + row_bytes);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return image;
+}
+
+void expect_shown_palette(const std::vector<png_color>& palette) {
+  ASSERT_EQ(palette.size(), 256u);
+  for (int i = 0; i < 256; ++i) {
+    png_color want = shown_colour(i);
+    EXPECT_EQ(palette[i].red, want.red) << "entry " << i;
+    EXPECT_EQ(palette[i].green, want.green) << "entry " << i;
+    EXPECT_EQ(palette[i].blue, want.blue) << "entry " << i;
+  }
+}
+
+struct decoded_gif {
+  std::vector<png_color> global_palette;
+  std::vector<std::vector<uint8_t>> frames;  // whole pictures, as shown
+  std::vector<int> delays_cs;
+  bool loops = false;
+};
+
+// Decodes with giflib and paints each image over the picture so far, as a
+// viewer does for frames that leave the picture in place.
+decoded_gif read_gif(const fs::path& path) {
+  decoded_gif result;
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  if (!gif) {
+    ADD_FAILURE() << "giflib cannot open " << path << ": "
+                  << GifErrorString(error);
+    return result;
+  }
+  if (DGifSlurp(gif) != GIF_OK) {
+    ADD_FAILURE() << "giflib cannot decode " << path;
+    DGifCloseFile(gif, &error);
+    return result;
+  }
+  EXPECT_EQ(gif->SWidth, WIDTH);
+  EXPECT_EQ(gif->SHeight, HEIGHT);
+  if (gif->SColorMap)
+    for (int i = 0; i < gif->SColorMap->ColorCount; ++i) {
+      const GifColorType& c = gif->SColorMap->Colors[i];
+      result.global_palette.push_back({c.Red, c.Green, c.Blue});
+    }
+  std::vector<uint8_t> picture(PIXELS, 0);
+  for (int f = 0; f < gif->ImageCount; ++f) {
+    const SavedImage& image = gif->SavedImages[f];
+    const GifImageDesc& d = image.ImageDesc;
+    EXPECT_EQ(d.ColorMap, nullptr) << "frame " << f;
+    EXPECT_FALSE(d.Interlace);
+    EXPECT_LE(d.Left + d.Width, WIDTH);
+    EXPECT_LE(d.Top + d.Height, HEIGHT);
+    for (int y = 0; y < d.Height; ++y)
+      for (int x = 0; x < d.Width; ++x)
+        picture[(d.Top + y) * WIDTH + d.Left + x] =
+            image.RasterBits[y * d.Width + x];
+    result.frames.push_back(picture);
+    GraphicsControlBlock control;
+    if (DGifSavedExtensionToGCB(gif, f, &control) == GIF_OK) {
+      result.delays_cs.push_back(control.DelayTime);
+      EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR);
+    }
+  }
+  // giflib files the loop extension with the image that follows it.
+  if (gif->ImageCount > 0) {
+    const SavedImage& image = gif->SavedImages[0];
+    for (int e = 0; e < image.ExtensionBlockCount; ++e) {
+      const ExtensionBlock& block = image.ExtensionBlocks[e];
+      if (block.Function == APPLICATION_EXT_FUNC_CODE &&
+          block.ByteCount == 11 &&
+          std::memcmp(block.Bytes, "NETSCAPE2.0", 11) == 0)
+        result.loops = true;
+    }
+  }
+  DGifCloseFile(gif, &error);
+  return result;
+}
+
+TEST_F(shot, PngIsTheRawFrameWithTheShownPalette) {
+  struct orientation {
+    int yaw, pitch;
+    bool first;
+  };
+  // Odd yaws too, which the mouse cannot reach; 28/179 reaches past row 199.
+  for (orientation o :
+       {orientation{0, 0, true}, orientation{0, 0, false},
+        orientation{37, 201, false}, orientation{28, 179, false},
+        orientation{255, 128, true}}) {
+    SCOPED_TRACE(::testing::Message()
+                 << o.yaw << " " << o.pitch << (o.first ? " --first" : ""));
+    fs::path file = dir / "frame.png";
+    std::vector<std::string> args{std::to_string(o.yaw),
+                                  std::to_string(o.pitch), "-o", file};
+    if (o.first) args.push_back("--first");
+    run_result r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    decoded_png png = read_png(file);
+    EXPECT_EQ(png.width, png_uint_32(WIDTH));
+    EXPECT_EQ(png.height, png_uint_32(HEIGHT));
+    EXPECT_EQ(png.bit_depth, 8);
+    EXPECT_EQ(png.colour_type, PNG_COLOR_TYPE_PALETTE);
+    expect_shown_palette(png.palette);
+    EXPECT_TRUE(png.pixels == raw(o.yaw, o.pitch, o.first));
+  }
+}
+
+TEST_F(shot, FirstFrameDiffersOnlyInItsBackground) {
+  std::vector<uint8_t> first = raw(40, 20, true);
+  std::vector<uint8_t> later = raw(40, 20);
+  ASSERT_EQ(first.size(), size_t(PIXELS));
+  ASSERT_EQ(later.size(), size_t(PIXELS));
+  EXPECT_EQ(first[0], 255);
+  EXPECT_EQ(later[0], 0);
+  int cube = 0;
+  for (int i = 0; i < PIXELS; ++i) {
+    if (first[i] == later[i]) {
+      EXPECT_LE(later[i], 127) << "pixel " << i;
+      ++cube;
+    } else {
+      ASSERT_EQ(first[i], 255) << "pixel " << i;
+      ASSERT_EQ(later[i], 0) << "pixel " << i;
+    }
+  }
+  EXPECT_GT(cube, 1000);  // the cube is there
+}
+
+TEST_F(shot, ScaleAndAspectEnlargeByNearestNeighbour) {
+  std::vector<uint8_t> source = raw(90, 30);
+  struct layout {
+    int scale;
+    bool aspect;
+    png_uint_32 width, height;
+  };
+  for (layout l : {layout{1, false, 320, 200}, layout{3, false, 960, 600},
+                   layout{1, true, 320, 240}, layout{3, true, 960, 720},
+                   layout{16, false, 5120, 3200}}) {
+    SCOPED_TRACE(::testing::Message()
+                 << "scale " << l.scale << (l.aspect ? " aspect" : ""));
+    fs::path file = dir / "big.png";
+    std::vector<std::string> args{"90", "30",      "-o",
+                                  file, "--scale", std::to_string(l.scale)};
+    if (l.aspect) args.push_back("--aspect");
+    run_result r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    decoded_png png = read_png(file);
+    ASSERT_EQ(png.width, l.width);
+    ASSERT_EQ(png.height, l.height);
+    expect_shown_palette(png.palette);
+    int mismatches = 0;
+    for (png_uint_32 y = 0; y < png.height; ++y) {
+      int source_row =
+          l.aspect ? int(y) * 200 / (240 * l.scale) : int(y) / l.scale;
+      for (png_uint_32 x = 0; x < png.width; ++x)
+        mismatches += png.pixels[y * png.width + x] !=
+                      source[source_row * WIDTH + int(x) / l.scale];
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
+}
+
+TEST_F(shot, BadArgumentsGiveUsageAndStatus2) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"0"},
+      {"0", "0"},
+      {"0", "0", "0", "--raw"},
+      {"256", "0", "--raw"},
+      {"0", "-1", "--raw"},
+      {"1x", "0", "--raw"},
+      {"", "0", "--raw"},
+      {"0", "0", "--raw", "-o", "x.png"},
+      {"0", "0", "-o"},
+      {"0", "0", "-o", ""},
+      {"0", "0", "-o", "x.png", "-o", "y.png"},
+      {"0", "0", "-o", "x.png", "--scale", "0"},
+      {"0", "0", "-o", "x.png", "--scale", "17"},
+      {"0", "0", "-o", "x.png", "--scale"},
+      {"0", "0", "--raw", "--scale", "2"},
+      {"0", "0", "--raw", "--aspect"},
+      {"0", "0", "--gif", "x.gif"},
+      {"0", "0", "--raw", "--jobs", "2"},
+      {"0", "0", "--raw", "--bogus"},
+      {"--sweep", "0", "0"},
+      {"--sweep", "--first"},
+      {"--sweep", "--jobs", "0"},
+      {"--sweep", "--script", "s"},
+      {"--script"},
+      {"--script", "s"},
+      {"--script", "s", "-o", "d", "--gif", "g.gif"},
+      {"--script", "s", "--gif", "g.gif", "--first"},
+      {"--script", "s", "0", "0", "-o", "d"},
+      {"--help", "0"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    std::string line;
+    for (const std::string& a : args) line += "[" + a + "] ";
+    SCOPED_TRACE(line);
+    run_result r = run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("usage: zcube-shot"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(entries(), std::vector<std::string>{});
+
+  run_result help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("usage: zcube-shot"), std::string::npos);
+  EXPECT_NE(help.out.find("--aspect"), std::string::npos);
+}
+
+TEST_F(shot, UnwritableFileNamesItsReasonAndLeavesNothing) {
+  fs::create_directory(dir / "taken.png");  // a folder where the file goes
+  fs::create_directory(dir / "taken.gif");
+  std::ofstream(dir / "moves") << "10 10 0\n";
+  struct unwritable {
+    std::vector<std::string> args;
+    std::string name;
+    int error;
+  };
+  const std::string missing = dir / "missing" / "x.png";
+  const std::string taken = dir / "taken.png";
+  const std::string taken_gif = dir / "taken.gif";
+  const std::string not_a_folder = dir / "moves";
+  for (const unwritable& u : {
+           unwritable{{"0", "0", "-o", missing}, missing, ENOENT},
+           unwritable{{"0", "0", "-o", taken}, taken, EISDIR},
+           unwritable{{"--script", dir / "moves", "--gif", taken_gif},
+                      taken_gif,
+                      EISDIR},
+           unwritable{{"--script", dir / "moves", "-o", not_a_folder},
+                      not_a_folder,
+                      ENOTDIR},
+       }) {
+    SCOPED_TRACE(u.name);
+    run_result r = run(u.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(u.name + ": " + std::strerror(u.error)),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(entries(),
+              (std::vector<std::string>{"moves", "taken.gif", "taken.png"}));
+    EXPECT_TRUE(fs::is_empty(dir / "taken.png"));
+  }
+
+  // Standard output that cannot take the frame.
+  run_result full = run({"0", "0", "--raw"}, "/dev/full");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(
+      full.err.find(std::string("standard output: ") + std::strerror(ENOSPC)),
+      std::string::npos)
+      << full.err;
+}
+
+// Mouse states and the frames they must give: a frame per poll after the
+// first, which is always yaw = pitch = 0 over the start fill.
+const char MOUSE_SCRIPT[] =
+    "# a short turn\n"
+    "8 3 0\n"
+    "\n"
+    "  301 250 0   # odd and out of range: the driver clamps to 300 199\n"
+    "600 40 0\n"
+    "\t1000 7 0\n";
+struct expected_frame {
+  int yaw, pitch;
+  bool first;
+};
+const expected_frame SCRIPT_FRAMES[] = {{0, 0, true},
+                                        {8, 3, false},
+                                        {300 % 256, 199, false},
+                                        {600 % 256, 40, false},
+                                        {638 % 256, 7, false}};
+
+TEST_F(shot, ScriptWritesEveryShownFrameAsPngs) {
+  std::ofstream(dir / "turn.script") << MOUSE_SCRIPT;
+  run_result r = run({"--script", dir / "turn.script", "-o", dir / "frames"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir / "frames"))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"frame-0000.png", "frame-0001.png",
+                                             "frame-0002.png", "frame-0003.png",
+                                             "frame-0004.png"}));
+  for (size_t i = 0; i < names.size() && i < std::size(SCRIPT_FRAMES); ++i) {
+    SCOPED_TRACE(names[i]);
+    const expected_frame& want = SCRIPT_FRAMES[i];
+    decoded_png png = read_png(dir / "frames" / names[i]);
+    EXPECT_EQ(png.width, png_uint_32(WIDTH));
+    EXPECT_EQ(png.height, png_uint_32(HEIGHT));
+    expect_shown_palette(png.palette);
+    EXPECT_TRUE(png.pixels == raw(want.yaw, want.pitch, want.first));
+  }
+}
+
+TEST_F(shot, ScriptWritesOneLoopingGif) {
+  std::ofstream(dir / "turn.script") << MOUSE_SCRIPT;
+  run_result r = run({"--script", dir / "turn.script", "--gif", dir / "a.gif"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(entries(), (std::vector<std::string>{"a.gif", "turn.script"}));
+  decoded_gif gif = read_gif(dir / "a.gif");
+  expect_shown_palette(gif.global_palette);
+  EXPECT_TRUE(gif.loops);
+  ASSERT_EQ(gif.frames.size(), std::size(SCRIPT_FRAMES));
+  EXPECT_EQ(gif.delays_cs, std::vector<int>(std::size(SCRIPT_FRAMES), 2));
+  for (size_t i = 0; i < gif.frames.size(); ++i) {
+    SCOPED_TRACE(i);
+    const expected_frame& want = SCRIPT_FRAMES[i];
+    EXPECT_TRUE(gif.frames[i] == raw(want.yaw, want.pitch, want.first));
+  }
+}
+
+TEST_F(shot, ScriptEndsAtTheFirstButtonAndEmptyScriptShowsOneFrame) {
+  struct scripted {
+    const char* text;
+    size_t frames;
+  };
+  for (scripted s : {scripted{"10 10 0\n20 20 4\n30 30 0\n", 2},
+                     scripted{"# nothing\n\n", 1}, scripted{"5 5 1\n", 1}}) {
+    SCOPED_TRACE(s.text);
+    std::ofstream(dir / "s.script") << s.text;
+    run_result r = run({"--script", dir / "s.script", "--gif", dir / "s.gif"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    decoded_gif gif = read_gif(dir / "s.gif");
+    ASSERT_EQ(gif.frames.size(), s.frames);
+    EXPECT_TRUE(gif.frames[0] == raw(0, 0, true));
+  }
+}
+
+TEST_F(shot, BadScriptSaysWhere) {
+  struct bad {
+    const char* text;
+    std::string where;
+  };
+  for (const bad& b : {bad{"1 2 0\n1 2\n", ":2: "}, bad{"1 2 3 4\n", ":1: "},
+                       bad{"\n# c\n1 x 0\n", ":3: "},
+                       bad{"1 2 65536\n", ":1: "}, bad{"-1 2 0\n", ":1: "}}) {
+    SCOPED_TRACE(b.text);
+    std::ofstream(dir / "bad.script") << b.text;
+    run_result r =
+        run({"--script", dir / "bad.script", "--gif", dir / "b.gif"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(std::string(dir / "bad.script") + b.where),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(dir / "b.gif"));
+  }
+  const std::string missing = dir / "missing.script";
+  run_result r = run({"--script", missing, "--gif", dir / "b.gif"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(missing + ": " + std::strerror(ENOENT)),
+            std::string::npos)
+      << r.err;
+}
+
+// The sweep's first lines, some spot checks against single renders, and
+// the hash over everything, pinned so that any change to a pixel of any
+// orientation shows.
+TEST_F(shot, SweepHashesEveryOrientation) {
+  run_result r = run({"--sweep"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 65537u);
+  for (int i = 0; i < 65536; ++i) {
+    std::string prefix =
+        std::to_string(i / 256) + " " + std::to_string(i % 256) + " ";
+    ASSERT_EQ(lines[i].substr(0, prefix.size()), prefix);
+    ASSERT_EQ(lines[i].size(), prefix.size() + 16) << lines[i];
+  }
+  for (auto [yaw, pitch] :
+       {std::pair{0, 0}, std::pair{1, 0}, std::pair{28, 179},
+        std::pair{131, 77}, std::pair{255, 255}}) {
+    std::vector<uint8_t> frame = raw(yaw, pitch);
+    EXPECT_EQ(lines[yaw * 256 + pitch],
+              std::to_string(yaw) + " " + std::to_string(pitch) + " " +
+                  hex(fnv1a(frame.data(), frame.size())));
+  }
+  EXPECT_EQ(lines.back().substr(0, 4), "all ");
+
+  // Three workers share the frames differently from one per CPU.
+  run_result three = run({"--sweep", "--jobs", "3"});
+  EXPECT_EQ(three.status, 0) << three.err;
+  EXPECT_TRUE(three.out == r.out);
+  EXPECT_EQ(lines.back(), "all b21051c0a0ea15a9");
+}
+
+}  // namespace

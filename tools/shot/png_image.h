@@ -1,0 +1,28 @@
+// A shown frame as an indexed PNG.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/virtual/screen.h"
+
+// Nearest-neighbour enlargement: `scale` times in both directions; with
+// `aspect` the rows are stretched by a further 1.2, as a 4:3 monitor shows
+// the 320x200 mode: 240 * scale rows, output row r showing source row
+// r * 200 / (240 * scale), rounded down.
+struct png_layout {
+  int scale = 1;
+  bool aspect = false;
+
+  int width() const { return SHOWN_WIDTH * scale; }
+  int height() const { return (aspect ? 240 : SHOWN_HEIGHT) * scale; }
+  int source_column(int column) const { return column / scale; }
+  int source_row(int row) const {
+    return aspect ? row * SHOWN_HEIGHT / (240 * scale) : row / scale;
+  }
+};
+
+// The PNG file's bytes: 8-bit palette colour, the palette being the DAC as
+// shown with each level expanded by expand_dac_level.
+std::vector<uint8_t> encode_png(const shown_frame& frame,
+                                const png_layout& layout);
