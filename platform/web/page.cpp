@@ -1,0 +1,64 @@
+#include "platform/web/page.h"
+
+#include <emscripten.h>
+
+#include <cstdint>
+
+// The page's side of each call; `zcube` is the page's object.
+EM_JS(void, page_write, (const char* text),
+      { zcube.write(UTF8ToString(text)); });
+EM_JS(void, page_set_mode, (int mode), { zcube.setMode(mode); });
+EM_JS(void, page_show_picture, (const uint32_t* rgba, int bytes),
+      { zcube.showPicture(HEAPU8.subarray(rgba, rgba + bytes)); });
+// The next queued key code, or -1 when none is queued.
+EM_JS(int, page_take_key, (), { return zcube.takeKey(); });
+// Sleeps until a key is queued, with the page running meanwhile.
+EM_ASYNC_JS(void, page_await_key, (), { await zcube.keyQueued(); });
+// Driver coordinates and buttons, packed: x | y << 10 | buttons << 20.
+EM_JS(int, page_poll_mouse, (), { return zcube.pollMouse(); });
+EM_JS(void, page_ended, (), { zcube.ended(); });
+
+// One RGBA pixel as the canvas stores it, red in the lowest byte.
+static uint32_t rgba_pixel(const rgb6& c) {
+  return 0xFF000000u | uint32_t(expand_dac_level(c.blue)) << 16 |
+         uint32_t(expand_dac_level(c.green)) << 8 | expand_dac_level(c.red);
+}
+
+static uint32_t picture_rgba[SHOWN_PIXELS];
+
+static void show_picture(const shown_frame& frame) {
+  uint32_t table[256];
+  for (int i = 0; i < 256; ++i) table[i] = rgba_pixel(frame.palette[i]);
+  for (int i = 0; i < SHOWN_PIXELS; ++i)
+    picture_rgba[i] = table[frame.pixels[i]];
+  page_show_picture(picture_rgba, int(sizeof picture_rgba));
+}
+
+static uint16_t read_page_key() {
+  int code = page_take_key();
+  while (code < 0) {
+    page_await_key();
+    code = page_take_key();
+  }
+  return uint16_t(code);
+}
+
+void connect_page(virtual_pc& pc) {
+  // Frames are shown as they come, not kept.
+  pc.screen.keep_frames = false;
+  pc.console.sink = page_write;
+  pc.keyboard.when_empty = read_page_key;
+  pc.vga.on_mode_set = [](uint8_t mode) { page_set_mode(mode); };
+  pc.screen.on_refresh = show_picture;
+
+  virtual_pc* machine = &pc;
+  pc.mouse.before_poll = [machine] {
+    uint32_t packed = uint32_t(page_poll_mouse());
+    mouse_device& mouse = machine->mouse;
+    mouse.move_to(int(packed & 0x3FF), int(packed >> 10 & 0x3FF));
+    mouse.current.buttons = uint16_t(packed >> 20 & 7);
+    machine->display_copy_times_ns.clear();  // not needed, would only grow
+  };
+}
+
+void page_program_ended() { page_ended(); }

@@ -1,0 +1,78 @@
+// What the page test and the measuring script share: the page served on a
+// free port of 127.0.0.1, and Chromium from PATH driven by Playwright.
+import {execFileSync} from 'node:child_process';
+import {createReadStream, existsSync, statSync} from 'node:fs';
+import {createServer} from 'node:http';
+import {extname, join, normalize, resolve} from 'node:path';
+
+let chromium;
+try {
+  ({chromium} = await import('playwright-core'));
+} catch {
+  console.error('playwright-core is missing: run `npm ci` in tests/web');
+  process.exit(1);
+}
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.wasm': 'application/wasm',
+};
+
+// Serves the files of `dir`; resolves to the page's address and a close.
+export function servePage(pageDir) {
+  const dir = resolve(pageDir);
+  const server = createServer((request, response) => {
+    const path =
+        normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname))
+            .replace(/^(\.\.[/\\])+/, '');
+    const file = join(dir, path === '/' ? 'zcube.html' : path);
+    if (!file.startsWith(dir) || !existsSync(file) ||
+        !statSync(file).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, {
+      'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream',
+      'Cache-Control': 'no-store',
+    });
+    createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve, reject) => {
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const {port} = server.address();
+      resolve({
+        url: `http://127.0.0.1:${port}/zcube.html`,
+        close: () => new Promise((done) => server.close(done)),
+      });
+    });
+  });
+}
+
+function chromiumOnPath() {
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      return execFileSync(
+                 'sh', ['-c', `command -v ${name}`], {encoding: 'utf8'})
+          .trim();
+    } catch {
+      // not this one
+    }
+  }
+  throw new Error('no chromium on PATH');
+}
+
+export function launchBrowser() {
+  return chromium.launch({
+    executablePath: chromiumOnPath(),
+    headless: true,
+    args: [
+      '--disable-gpu',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--no-first-run',
+    ],
+  });
+}

@@ -1,0 +1,97 @@
+// Size of the page and what the tab costs at the prompt (3 s) and while
+// the cube turns (the pointer circles over the canvas for 10 s): the CPU
+// time of Chromium's processes (DevTools SystemInfo.getProcessInfo), the
+// tab's main thread busy time (Performance.getMetrics TaskDuration) and the
+// pictures drawn. Prints figures; checks nothing.
+// Usage: node measure_page.mjs PAGE_DIR [SECONDS]
+import {readFileSync} from 'node:fs';
+import {join} from 'node:path';
+import {gzipSync} from 'node:zlib';
+
+import {launchBrowser, servePage} from './harness.mjs';
+
+const [pageDir, secondsText = '10'] = process.argv.slice(2);
+if (!pageDir) {
+  console.error('usage: node measure_page.mjs PAGE_DIR [SECONDS]');
+  process.exit(2);
+}
+const seconds = Number(secondsText);
+
+let total = 0, totalGzip = 0;
+for (const name of ['zcube.html', 'zcube.js', 'zcube.wasm']) {
+  const bytes = readFileSync(join(pageDir, name));
+  const gzip = gzipSync(bytes, {level: 9}).length;
+  total += bytes.length;
+  totalGzip += gzip;
+  console.log(
+      `${name.padEnd(11)} ${String(bytes.length).padStart(7)} bytes,` +
+      ` ${String(gzip).padStart(6)} gzipped`);
+}
+console.log(
+    `${'page'.padEnd(11)} ${String(total).padStart(7)} bytes,` +
+    ` ${String(totalGzip).padStart(6)} gzipped`);
+
+const server = await servePage(pageDir);
+const browser = await launchBrowser();
+const page = await browser.newPage({viewport: {width: 1280, height: 900}});
+const browserSession = await browser.newBrowserCDPSession();
+const pageSession = await page.context().newCDPSession(page);
+await pageSession.send('Performance.enable');
+
+async function sample() {
+  const {processInfo} = await browserSession.send('SystemInfo.getProcessInfo');
+  const cpu = {};
+  for (const {type, cpuTime} of processInfo) {
+    cpu[type] = (cpu[type] ?? 0) + cpuTime;
+  }
+  const {metrics} = await pageSession.send('Performance.getMetrics');
+  const task = metrics.find((m) => m.name === 'TaskDuration').value;
+  const refreshes = await page.evaluate(() => zcube.refreshes);
+  return {cpu, task, refreshes, at: performance.now()};
+}
+
+const percent = (busy, elapsed) => `${(100 * busy / elapsed).toFixed(1)} %`;
+function report(start, end) {
+  const elapsed = (end.at - start.at) / 1000;
+  console.log(`  pictures drawn       ${
+      ((end.refreshes - start.refreshes) / elapsed).toFixed(2)} per second`);
+  console.log(`  tab main thread busy ${
+      percent(end.task - start.task, elapsed)} (TaskDuration)`);
+  for (const type of Object.keys(end.cpu).sort()) {
+    const busy = end.cpu[type] - (start.cpu[type] ?? 0);
+    console.log(`  ${(type + ' CPU').padEnd(20)} ${
+        percent(busy, elapsed)} of one core`);
+  }
+}
+
+
+await page.goto(server.url);
+await page.waitForFunction(
+    () => typeof zcube === 'object' &&
+        document.getElementById('text').textContent.includes('Press any key'));
+// The prompt: the key read awaits a key event, so the tab should be idle
+// once the page has loaded and its code has been compiled.
+await new Promise((done) => setTimeout(done, 2000));
+const promptStart = await sample();
+await new Promise((done) => setTimeout(done, 3000));
+console.log('over 3 s at the prompt:');
+report(promptStart, await sample());
+
+await page.keyboard.press('Enter');
+await page.waitForFunction(() => zcube.refreshes > 0);
+const box = await page.locator('#picture').boundingBox();
+
+const start = await sample();
+for (let step = 0; performance.now() - start.at < seconds * 1000; ++step) {
+  const angle = step * 0.05;
+  await page.mouse.move(
+      box.x + box.width * (0.5 + 0.4 * Math.cos(angle)),
+      box.y + box.height * (0.5 + 0.4 * Math.sin(angle)));
+  await new Promise((done) => setTimeout(done, 20));
+}
+const end = await sample();
+console.log(`over ${seconds} s with the cube turning:`);
+report(start, end);
+
+await browser.close();
+await server.close();
