@@ -9,13 +9,24 @@
 #include <stddef.h>
 #include <stdint.h>
 
-// The two raster blocks. On DOS each block is a 64 KiB segment reached
-// through its own segment register, so a block pointer is offset 0 in an
-// address space of its own; hosted builds use ordinary pointers. The colour
-// block holds unsigned colour indices, the depth block signed shades.
+// The two raster blocks. On DOS each block is a whole 64 KiB segment held
+// in a segment register of its own, GS for colour and FS for depth, so a
+// block is named by its register alone: block[offset] is the byte at that
+// offset of the segment, with no pointer to load (the span loop would
+// otherwise reload it for every pixel). Hosted builds use ordinary
+// pointers. The colour block holds unsigned colour indices, the depth
+// block signed shades.
 #if defined(ZCUBE_DOS)
-typedef uint8_t __seg_gs* colour_block;
-typedef int8_t __seg_fs* depth_block;
+struct colour_block {
+  uint8_t __seg_gs& operator[](uint16_t offset) const {
+    return *reinterpret_cast<uint8_t __seg_gs*>(uintptr_t(offset));
+  }
+};
+struct depth_block {
+  int8_t __seg_fs& operator[](uint16_t offset) const {
+    return *reinterpret_cast<int8_t __seg_fs*>(uintptr_t(offset));
+  }
+};
 typedef uint16_t display_address;  // segment of the display memory
 #else
 typedef uint8_t* colour_block;

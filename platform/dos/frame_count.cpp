@@ -1,0 +1,54 @@
+#include "platform/dos/frame_count.h"
+
+#include "platform/dos/far.h"
+
+#if defined(ZCUBE_COUNT_FRAMES)
+
+namespace {
+
+// The BIOS timer count at 0040:006Ch advances 18.2065 times a second of
+// the PC's time, which in an emulator is the emulated time.
+constexpr uint32_t MEASURED_TICKS = 182;
+
+uint32_t frames_shown;
+uint32_t first_tick;
+uint32_t last_tick;
+
+uint32_t timer_ticks() { return far_dword(0x40, 0x6C); }
+
+void write_number(uint32_t value) {
+  char digits[11];
+  char* end = digits + sizeof digits - 1;
+  *end = 0;
+  char* first = end;
+  do {
+    *--first = char('0' + value % 10);
+    value /= 10;
+  } while (value);
+  console_write(first);
+}
+
+}  // namespace
+
+mouse_status count_frame(mouse_status status) {
+  // The clock starts when the first frame is on the screen, so set-up time
+  // is not counted.
+  uint32_t now = timer_ticks();
+  if (frames_shown == 0) first_tick = now;
+  last_tick = now;
+  ++frames_shown;
+  // Two steps of yaw and one of pitch per frame cover every view.
+  status.x = uint16_t(frames_shown * 2);
+  status.y = uint16_t(frames_shown);
+  if (now - first_tick >= MEASURED_TICKS) status.buttons = 1;
+  return status;
+}
+
+void report_frame_count() {
+  write_number(frames_shown - 1);
+  console_write(" frames in ");
+  write_number(last_tick - first_tick);
+  console_write(" timer ticks\n");
+}
+
+#endif

@@ -1,0 +1,8 @@
+#include "driver/demo.h"
+#include "platform/dos/frame_count.h"
+#include "platform/dos/start.h"
+
+extern "C" void dos_main() {
+  demo_main();
+  report_frame_count();
+}

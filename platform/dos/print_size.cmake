@@ -1,0 +1,4 @@
+# Prints the size of FILE, a freshly linked .COM image.
+file(SIZE ${FILE} size)
+get_filename_component(name ${FILE} NAME)
+message(STATUS "${name}: ${size} bytes")
