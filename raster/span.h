@@ -8,5 +8,14 @@
 // A pixel is drawn when its shade (the negated floor of its depth) lies in
 // 0..127 and is not below what depth_buffer holds there; the shade goes to
 // both buffers. Pixels off the 320x200 raster are discarded.
+//
+// Hosted x86 builds draw sixteen columns at a time; the last group of a run
+// reads and rewrites up to 15 bytes past its end with their own values, so
+// both blocks must be the whole 65536 bytes that allocate_block gives.
 void draw_span(int16_t x1, int16_t depth1, int16_t x2, int16_t depth2,
                int16_t y);
+
+// The same run drawn by the plain per-pixel loop: the yardstick for faster
+// ways of drawing it, and the way the 16-bit build draws every run.
+void draw_span_reference(int16_t x1, int16_t depth1, int16_t x2, int16_t depth2,
+                         int16_t y);

@@ -1,0 +1,179 @@
+// How long a frame takes without the wait for retrace, set against the least
+// memory traffic any frame needs, and the span filler on its own.
+//
+//   zcube-bench                          every benchmark
+//   zcube-bench --benchmark_filter=frame the frames and their ratio
+//
+// The ratio counter of `frame` is frame time / memory floor, both measured
+// in the same run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "bench/spans.h"
+#include "display/buffers.h"
+#include "display/raster.h"
+#include "driver/draw_cube.h"
+#include "raster/span.h"
+
+// The reference build of the triangle walk and cube drawing (see
+// CMakeLists.txt): the same frame, every row through draw_span_reference.
+void draw_cube_reference();
+
+namespace {
+
+constexpr uint8_t CLEAR_COLOUR = 0;
+constexpr uint8_t EMPTY_DEPTH = 0x81;
+constexpr uint8_t START_FILL = 0xFF;
+constexpr size_t BLOCK_BYTES = 65536;
+
+alignas(64) uint8_t colour_bytes[BLOCK_BYTES];
+alignas(64) int8_t depth_bytes[BLOCK_BYTES];
+alignas(64) uint8_t display_bytes[VISIBLE_BYTES];
+
+// The blocks as the frame loop finds them after its first frame.
+void install_blocks() {
+  back_buffer = colour_bytes;
+  depth_buffer = depth_bytes;
+  fill_whole_block(back_buffer, START_FILL);
+  fill_whole_block(depth_buffer, START_FILL);
+  fill_buffer(back_buffer, CLEAR_COLOUR);
+  fill_buffer(depth_buffer, EMPTY_DEPTH);
+}
+
+// The least that a frame must move: the copy of the visible raster to the
+// display and the two clears, as library calls on buffers of the same sizes.
+alignas(64) uint8_t floor_colour[BLOCK_BYTES];
+alignas(64) uint8_t floor_depth[BLOCK_BYTES];
+alignas(64) uint8_t floor_display[VISIBLE_BYTES];
+
+inline void memory_floor_once() {
+  std::memcpy(floor_display, floor_colour, VISIBLE_BYTES);
+  std::memset(floor_colour, CLEAR_COLOUR, VISIBLE_BYTES);
+  std::memset(floor_depth, EMPTY_DEPTH, VISIBLE_BYTES);
+  benchmark::ClobberMemory();
+}
+
+using steady = std::chrono::steady_clock;
+
+double nanoseconds_since(steady::time_point start) {
+  return std::chrono::duration<double, std::nano>(steady::now() - start)
+      .count();
+}
+
+// The mean time of the memory floor over enough rounds to settle it.
+double memory_floor_ns() {
+  constexpr int WARM_UP = 200, ROUNDS = 20000;
+  for (int i = 0; i < WARM_UP; ++i) memory_floor_once();
+  steady::time_point start = steady::now();
+  for (int i = 0; i < ROUNDS; ++i) memory_floor_once();
+  return nanoseconds_since(start) / ROUNDS;
+}
+
+// One frame of the loop, minus the wait for retrace: transform, the twelve
+// draw calls, the copy to the display (a plain memcpy into a buffer of our
+// own: the emulated PC's copy_to_display is the same memcpy plus its
+// bookkeeping) and both clears, cycling through every orientation.
+void run_frames(benchmark::State& state, void (*draw)()) {
+  cube_scene scene;
+  install_blocks();
+  uint32_t frame = 0;
+  steady::time_point start = steady::now();
+  for (auto _ : state) {
+    uint16_t orientation = scattered_orientation(frame++);
+    scene.transform(uint8_t(orientation >> 8), uint8_t(orientation));
+    draw();
+    std::memcpy(display_bytes, back_buffer, VISIBLE_BYTES);
+    fill_buffer(back_buffer, CLEAR_COLOUR);
+    fill_buffer(depth_buffer, EMPTY_DEPTH);
+    benchmark::ClobberMemory();
+  }
+  double frame_ns = nanoseconds_since(start) / double(state.iterations());
+  double floor_ns = memory_floor_ns();
+  state.counters["floor_ns"] = floor_ns;
+  state.counters["ratio"] = frame_ns / floor_ns;
+}
+
+void frame(benchmark::State& state) { run_frames(state, draw_cube); }
+BENCHMARK(frame);
+
+void frame_reference(benchmark::State& state) {
+  run_frames(state, draw_cube_reference);
+}
+BENCHMARK(frame_reference);
+
+void memory_floor(benchmark::State& state) {
+  for (auto _ : state) memory_floor_once();
+}
+BENCHMARK(memory_floor);
+
+// The spans of a stretch of the scattered walk, one frame's worth each.
+struct recorded_frames {
+  std::vector<span> spans;
+  std::vector<size_t> frame_start;  // index of each frame's first span
+  std::vector<int64_t> frame_columns;
+};
+
+const recorded_frames& cube_frames() {
+  constexpr uint32_t FRAMES = 4096;
+  static recorded_frames recorded = [] {
+    recorded_frames r;
+    cube_scene scene;
+    for (uint32_t i = 0; i < FRAMES; ++i) {
+      uint16_t orientation = scattered_orientation(i);
+      scene.transform(uint8_t(orientation >> 8), uint8_t(orientation));
+      r.frame_start.push_back(r.spans.size());
+      record_cube_spans(r.spans);
+      int64_t columns = 0;
+      for (size_t s = r.frame_start.back(); s < r.spans.size(); ++s)
+        columns += columns_visited(r.spans[s]);
+      r.frame_columns.push_back(columns);
+    }
+    r.frame_start.push_back(r.spans.size());
+    return r;
+  }();
+  return recorded;
+}
+
+// Replays one recorded frame's spans per iteration over freshly cleared
+// buffers; only the spans are timed. Reports the time per column visited.
+void run_spans(benchmark::State& state,
+               void (*fill)(int16_t, int16_t, int16_t, int16_t, int16_t)) {
+  const recorded_frames& r = cube_frames();
+  const size_t frames = r.frame_columns.size();
+  install_blocks();
+  size_t frame = 0;
+  double total_ns = 0;
+  int64_t total_columns = 0;
+  for (auto _ : state) {
+    steady::time_point start = steady::now();
+    for (size_t s = r.frame_start[frame]; s < r.frame_start[frame + 1]; ++s) {
+      const span& run = r.spans[s];
+      fill(run.x1, run.depth1, run.x2, run.depth2, run.y);
+    }
+    benchmark::ClobberMemory();
+    double ns = nanoseconds_since(start);
+    state.SetIterationTime(ns * 1e-9);
+    total_ns += ns;
+    total_columns += r.frame_columns[frame];
+    fill_buffer(back_buffer, CLEAR_COLOUR);
+    fill_buffer(depth_buffer, EMPTY_DEPTH);
+    frame = (frame + 1) % frames;
+  }
+  state.counters["ns_per_pixel"] = total_ns / double(total_columns);
+  state.counters["pixels"] = double(total_columns) / double(state.iterations());
+}
+
+void spans(benchmark::State& state) { run_spans(state, draw_span); }
+BENCHMARK(spans)->UseManualTime();
+
+void spans_reference(benchmark::State& state) {
+  run_spans(state, draw_span_reference);
+}
+BENCHMARK(spans_reference)->UseManualTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

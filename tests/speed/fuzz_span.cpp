@@ -1,0 +1,97 @@
+// libFuzzer target: the wide span filler and the per-pixel loop draw the
+// same pixels for any runs and triangles over any prior buffer contents.
+//
+// Input: 8 bytes that seed the prior contents of both blocks, then records of
+// one kind byte and five (span) or nine (triangle) 16-bit little-endian
+// values. Any difference stops the run with the record that caused it.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "display/buffers.h"
+#include "raster/span.h"
+#include "raster/triangle.h"
+
+void draw_triangle_reference(int16_t x0, int16_t y0, int16_t depth0, int16_t x1,
+                             int16_t y1, int16_t depth1, int16_t x2, int16_t y2,
+                             int16_t depth2);
+
+namespace {
+
+constexpr size_t BLOCK_BYTES = 65536;
+
+// Blocks of exactly the size the emulated PC hands out, so that the address
+// sanitizer sees any access past their end.
+struct block_pair {
+  uint8_t* colour = new uint8_t[BLOCK_BYTES];
+  int8_t* depth = new int8_t[BLOCK_BYTES];
+  void install() const {
+    back_buffer = colour;
+    depth_buffer = depth;
+  }
+};
+
+block_pair wide, reference;
+
+void fill(uint64_t seed) {
+  uint64_t state = seed | 1;
+  for (size_t i = 0; i < BLOCK_BYTES; i += 8) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    std::memcpy(wide.colour + i, &state, 8);
+    uint64_t depths = state * 0x9E3779B97F4A7C15u;
+    std::memcpy(wide.depth + i, &depths, 8);
+  }
+  std::memcpy(reference.colour, wide.colour, BLOCK_BYTES);
+  std::memcpy(reference.depth, wide.depth, BLOCK_BYTES);
+}
+
+int16_t value_at(const uint8_t* bytes, int index) {
+  return int16_t(uint16_t(bytes[2 * index] | bytes[2 * index + 1] << 8));
+}
+
+void check(const char* what, const int16_t* values, int count) {
+  if (std::memcmp(wide.colour, reference.colour, BLOCK_BYTES) == 0 &&
+      std::memcmp(wide.depth, reference.depth, BLOCK_BYTES) == 0)
+    return;
+  std::fprintf(stderr, "%s(", what);
+  for (int i = 0; i < count; ++i)
+    std::fprintf(stderr, "%s%d", i ? ", " : "", values[i]);
+  std::fprintf(stderr, ") draws differently\n");
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 8) return 0;
+  uint64_t seed;
+  std::memcpy(&seed, data, 8);
+  fill(seed);
+  size_t at = 8;
+  while (at < size) {
+    const bool triangle = data[at] & 1;
+    const int count = triangle ? 9 : 5;
+    if (size - at - 1 < size_t(2 * count)) break;
+    int16_t v[9];
+    for (int i = 0; i < count; ++i) v[i] = value_at(data + at + 1, i);
+    at += 1 + 2 * size_t(count);
+    if (triangle) {
+      wide.install();
+      draw_triangle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+      reference.install();
+      draw_triangle_reference(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7],
+                              v[8]);
+      check("draw_triangle", v, 9);
+    } else {
+      wide.install();
+      draw_span(v[0], v[1], v[2], v[3], v[4]);
+      reference.install();
+      draw_span_reference(v[0], v[1], v[2], v[3], v[4]);
+      check("draw_span", v, 5);
+    }
+  }
+  return 0;
+}

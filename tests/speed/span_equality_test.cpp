@@ -1,0 +1,256 @@
+// The wide span filler draws exactly what the per-pixel loop draws: on random
+// runs and triangles, inside the ranges the cube produces and far beyond
+// them, over any prior buffer contents, and on every frame of the cube.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "display/buffers.h"
+#include "display/raster.h"
+#include "driver/draw_cube.h"
+#include "geometry/cube.h"
+#include "geometry/transform.h"
+#include "geometry/trig.h"
+#include "raster/span.h"
+#include "raster/triangle.h"
+
+// From the reference build of the triangle walk and cube drawing (see
+// CMakeLists.txt): the same code with every row through draw_span_reference.
+void draw_triangle_reference(int16_t x0, int16_t y0, int16_t depth0, int16_t x1,
+                             int16_t y1, int16_t depth1, int16_t x2, int16_t y2,
+                             int16_t depth2);
+void draw_cube_reference();
+
+namespace {
+
+constexpr size_t BLOCK_BYTES = 65536;
+
+// A colour block and a depth block, as the emulated PC hands them out.
+struct block_pair {
+  std::vector<uint8_t> colour = std::vector<uint8_t>(BLOCK_BYTES);
+  std::vector<int8_t> depth = std::vector<int8_t>(BLOCK_BYTES);
+
+  void install() {
+    back_buffer = colour.data();
+    depth_buffer = depth.data();
+  }
+};
+
+// Where two block pairs differ first, or empty when they are equal.
+std::string first_difference(const block_pair& got, const block_pair& want) {
+  if (got.colour == want.colour && got.depth == want.depth) return "";
+  for (size_t i = 0; i < BLOCK_BYTES; ++i) {
+    if (got.depth[i] != want.depth[i])
+      return "depth byte " + std::to_string(i) + " (x " +
+             std::to_string(i % 320) + ", y " + std::to_string(i / 320) +
+             "): " + std::to_string(got.depth[i]) + ", want " +
+             std::to_string(want.depth[i]);
+    if (got.colour[i] != want.colour[i])
+      return "colour byte " + std::to_string(i) + " (x " +
+             std::to_string(i % 320) + ", y " + std::to_string(i / 320) +
+             "): " + std::to_string(got.colour[i]) + ", want " +
+             std::to_string(want.colour[i]);
+  }
+  return "";
+}
+
+// The same random bytes in both pairs, tails included.
+void fill_randomly(block_pair& a, block_pair& b, std::mt19937& random) {
+  for (size_t i = 0; i < BLOCK_BYTES; ++i) {
+    uint32_t bits = random();
+    a.colour[i] = b.colour[i] = uint8_t(bits);
+    a.depth[i] = b.depth[i] = int8_t(bits >> 8);
+  }
+}
+
+struct value_range {
+  int low, high;
+  int pick(std::mt19937& random) const {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  }
+};
+
+constexpr value_range ANY{-32768, 32767};
+
+// Where runs and triangles are drawn from.
+struct input_ranges {
+  const char* name;
+  value_range column, row, depth;
+  // Prior depth entries: the empty values and drawn shades only, or any byte.
+  bool any_prior_depth;
+};
+
+const input_ranges RANGES[] = {
+    // What the cube produces: columns 58..261, rows -5..206, depths
+    // -115..58, over empty or already drawn entries.
+    {"cube", {58, 261}, {-5, 206}, {-115, 58}, false},
+    // Runs that cross the drawable window and the edges of the raster.
+    {"raster_edges", {-40, 360}, {-3, 202}, {-300, 300}, true},
+    // Anything 16 bits can hold.
+    {"anything", ANY, ANY, ANY, true},
+    // Any depths on the raster, where the running depth wraps.
+    {"raster_any_depth", {-20, 340}, {0, 199}, ANY, true},
+};
+
+void PrintTo(const input_ranges& r, std::ostream* out) { *out << r.name; }
+
+class SpanEquality : public ::testing::TestWithParam<input_ranges> {
+ protected:
+  // Prior contents for one round: random bytes, or for the cube's range
+  // the empty values and shades a frame leaves.
+  void prepare(block_pair& a, block_pair& b, std::mt19937& random) {
+    fill_randomly(a, b, random);
+    if (GetParam().any_prior_depth) return;
+    const int8_t empty = random() % 2 ? int8_t(-127) : int8_t(-1);
+    for (size_t i = 0; i < BLOCK_BYTES; ++i)
+      a.depth[i] = b.depth[i] = random() % 4 ? empty : int8_t(random() % 128);
+  }
+};
+
+TEST_P(SpanEquality, RandomRunsDrawTheSamePixels) {
+  const input_ranges& r = GetParam();
+  std::mt19937 random(20241222);
+  block_pair wide, reference;
+  for (int round = 0; round < 200; ++round) {
+    prepare(wide, reference, random);
+    for (int run = 0; run < 100; ++run) {
+      int16_t x1 = int16_t(r.column.pick(random));
+      int16_t x2 = int16_t(r.column.pick(random));
+      // Short runs too, where the groups of sixteen columns end.
+      if (run % 3 == 0) x2 = int16_t(x1 + int(random() % 40) - 20);
+      int16_t depth1 = int16_t(r.depth.pick(random));
+      int16_t depth2 = int16_t(r.depth.pick(random));
+      int16_t y = int16_t(r.row.pick(random));
+      wide.install();
+      draw_span(x1, depth1, x2, depth2, y);
+      reference.install();
+      draw_span_reference(x1, depth1, x2, depth2, y);
+      std::string difference = first_difference(wide, reference);
+      ASSERT_EQ(difference, "")
+          << "round " << round << ", after draw_span(" << x1 << ", " << depth1
+          << ", " << x2 << ", " << depth2 << ", " << y << ")";
+    }
+  }
+}
+
+TEST_P(SpanEquality, RandomTrianglesDrawTheSamePixels) {
+  const input_ranges& r = GetParam();
+  std::mt19937 random(1222);
+  block_pair wide, reference;
+  for (int round = 0; round < 100; ++round) {
+    prepare(wide, reference, random);
+    for (int triangle = 0; triangle < 12; ++triangle) {
+      int16_t v[9];
+      for (int corner = 0; corner < 3; ++corner) {
+        v[3 * corner] = int16_t(r.column.pick(random));
+        v[3 * corner + 1] = int16_t(r.row.pick(random));
+        v[3 * corner + 2] = int16_t(r.depth.pick(random));
+      }
+      wide.install();
+      draw_triangle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+      reference.install();
+      draw_triangle_reference(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7],
+                              v[8]);
+      std::string difference = first_difference(wide, reference);
+      ASSERT_EQ(difference, "")
+          << "round " << round << ", after the triangle (" << v[0] << ", "
+          << v[1] << ", " << v[2] << "), (" << v[3] << ", " << v[4] << ", "
+          << v[5] << "), (" << v[6] << ", " << v[7] << ", " << v[8] << ")";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, SpanEquality, ::testing::ValuesIn(RANGES),
+                         [](const auto& info) { return info.param.name; });
+
+// Runs of every length from every column of the last row, where a group of
+// sixteen columns reaches past the raster into the tail of the block.
+TEST(SpanEqualityAtTheEnd, RunsEndingOnTheLastRow) {
+  block_pair wide, reference;
+  std::mt19937 random(7);
+  fill_randomly(wide, reference, random);
+  for (int first = 280; first < 320; ++first) {
+    for (int last = first + 1; last < 340; ++last) {
+      int16_t depth1 = int16_t(int(random() % 140) - 130);
+      int16_t depth2 = int16_t(int(random() % 140) - 130);
+      wide.install();
+      draw_span(int16_t(first), depth1, int16_t(last), depth2, 199);
+      reference.install();
+      draw_span_reference(int16_t(first), depth1, int16_t(last), depth2, 199);
+    }
+  }
+  EXPECT_EQ(first_difference(wide, reference), "");
+}
+
+// The program's frames: tables, model and view as the program sets them up.
+class CubeFrames : public ::testing::TestWithParam<int> {
+ protected:
+  int16_t cos_table[ANGLE_STEPS], sin_table[ANGLE_STEPS];
+  int16_t model_x[CUBE_CORNERS], model_y[CUBE_CORNERS], model_z[CUBE_CORNERS];
+  block_pair wide, reference;
+
+  void SetUp() override {
+    build_trig_tables(cos_table, sin_table);
+    set_up_cube_model(model_x, model_y, model_z);
+    for (block_pair* pair : {&wide, &reference}) {
+      pair->install();
+      fill_whole_block(back_buffer, 0xFF);
+      fill_whole_block(depth_buffer, 0xFF);
+    }
+  }
+
+  // Draws one orientation into both pairs and says where they differ.
+  std::string compare_frame(uint8_t yaw, uint8_t pitch) {
+    view_state view{yaw, pitch, 0, 0, 0, -28};
+    transform_vertices(view, model_x, model_y, model_z, cos_table, sin_table);
+    wide.install();
+    draw_cube();
+    reference.install();
+    draw_cube_reference();
+    return first_difference(wide, reference);
+  }
+
+  // The clears of the frame loop.
+  void clear_both() {
+    for (block_pair* pair : {&wide, &reference}) {
+      pair->install();
+      fill_buffer(back_buffer, 0);
+      fill_buffer(depth_buffer, 0x81);
+    }
+  }
+};
+
+constexpr int SWEEP_PARTS = 8;
+constexpr int ORIENTATIONS = 65536;
+
+// Every orientation, drawn over what the frame loop leaves (colour 0, depth
+// 0x81), in parts that ctest can run side by side.
+TEST_P(CubeFrames, EveryOrientationDrawsTheSameFrame) {
+  const int part = GetParam();
+  clear_both();
+  for (int orientation = part; orientation < ORIENTATIONS;
+       orientation += SWEEP_PARTS) {
+    uint8_t yaw = uint8_t(orientation >> 8), pitch = uint8_t(orientation);
+    std::string difference = compare_frame(yaw, pitch);
+    ASSERT_EQ(difference, "") << "yaw " << int(yaw) << ", pitch " << int(pitch);
+    clear_both();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweep, CubeFrames, ::testing::Range(0, SWEEP_PARTS));
+
+// Some first frames, over the start fill (colour and depth 0xFF).
+TEST_F(CubeFrames, FirstFramesDrawTheSame) {
+  for (int orientation = 0; orientation < ORIENTATIONS; orientation += 257) {
+    SetUp();
+    uint8_t yaw = uint8_t(orientation >> 8), pitch = uint8_t(orientation);
+    std::string difference = compare_frame(yaw, pitch);
+    ASSERT_EQ(difference, "") << "yaw " << int(yaw) << ", pitch " << int(pitch);
+  }
+}
+
+}  // namespace
