@@ -18,12 +18,12 @@
 // block signed shades.
 #if defined(ZCUBE_DOS)
 struct colour_block {
-  uint8_t __seg_gs& operator[](uint16_t offset) const {
+  uint8_t __seg_gs& operator[](uint32_t offset) const {
     return *reinterpret_cast<uint8_t __seg_gs*>(uintptr_t(offset));
   }
 };
 struct depth_block {
-  int8_t __seg_fs& operator[](uint16_t offset) const {
+  int8_t __seg_fs& operator[](uint32_t offset) const {
     return *reinterpret_cast<int8_t __seg_fs*>(uintptr_t(offset));
   }
 };

@@ -40,7 +40,9 @@ void draw_span_reference(int16_t x1, int16_t depth1, int16_t x2, int16_t depth2,
   }
   if (last > SCREEN_WIDTH - 1) last = SCREEN_WIDTH - 1;
 
-  uint16_t offset = uint16_t(y * SCREEN_WIDTH + first);
+  // Within the raster the offset never wraps, so it can be kept in 32 bits
+  // and used for addressing as it is.
+  uint32_t offset = uint32_t(y * SCREEN_WIDTH + first);
   // Per pixel: one addition, a window test, one read and two writes.
   for (int32_t x = first; x <= last; ++x, ++offset) {
     int16_t shade = int16_t(-fixed_floor(depth));
