@@ -1,0 +1,58 @@
+#include "platform/linux/front_end.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/linux/terminal.h"
+#include "platform/linux/window.h"
+
+constexpr uint8_t GRAPHICS_MODE = 0x13;
+constexpr uint16_t STOP_BUTTONS = 1;  // as if the left button were pressed
+
+static bool window_failed = false;
+
+static void report_window_failure(const std::string& reason) {
+  std::fprintf(stderr, "zcube: cannot open a window: %s\n", reason.c_str());
+  window_failed = true;
+}
+
+void connect_front_end(virtual_pc& pc) {
+  open_terminal();
+  // Frames are shown as they come, not kept.
+  pc.screen.keep_frames = false;
+  pc.console.sink = write_console;
+  pc.keyboard.when_empty = read_terminal_key;
+
+  pc.vga.on_mode_set = [](uint8_t mode) {
+    if (mode != GRAPHICS_MODE) {
+      close_window();
+      return;
+    }
+    std::string reason;
+    if (!open_window(reason)) report_window_failure(reason);
+  };
+  pc.screen.on_refresh = [](const shown_frame& frame) { show_picture(frame); };
+
+  // The program polls the mouse once per frame: the window's events are
+  // handled here, so they are never more than a frame old. A closed
+  // window, a stop signal or a window that would not open end the run the
+  // way a button does, so that it leaves through its own shutdown.
+  virtual_pc* machine = &pc;
+  pc.mouse.before_poll = [machine] {
+    window_input input = poll_window();
+    mouse_device& mouse = machine->mouse;
+    mouse.move_to(input.position.x, input.position.y);
+    mouse.current.buttons = input.buttons;
+    if (input.closed || stop_signal() || window_failed) {
+      mouse.current.buttons |= STOP_BUTTONS;
+    }
+    machine->display_copy_times_ns.clear();  // not needed, would only grow
+  };
+}
+
+int finish_front_end() {
+  stop_video();
+  std::fflush(stdout);
+  if (int signal = stop_signal()) end_by_signal(signal);
+  return window_failed ? 1 : 0;
+}

@@ -1,0 +1,20 @@
+// zcube on Linux: the prompt on the terminal, the cube in a window.
+#include <cstdio>
+#include <string>
+
+#include "driver/demo.h"
+#include "platform/linux/front_end.h"
+#include "platform/linux/window.h"
+#include "platform/virtual/monotonic_clock.h"
+
+int main() {
+  std::string reason;
+  if (!start_video(reason)) {
+    std::fprintf(stderr, "zcube: cannot open a window: %s\n", reason.c_str());
+    return 1;
+  }
+  monotonic_clock clock;
+  connect_front_end(reset_pc(&clock));
+  demo_main();
+  return finish_front_end();
+}

@@ -1,0 +1,25 @@
+// The terminal side of the program: console text on standard output, keys
+// from standard input, and a way out on SIGINT, SIGTERM and SIGHUP that
+// leaves the terminal as it was found.
+#pragma once
+
+#include <cstdint>
+
+// Sets up standard output (unbuffered on a terminal) and the stop signals.
+void open_terminal();
+
+void write_console(const char* text);
+
+// One key as a PC keyboard read yields it. On a terminal the input is raw
+// (no line editing, no echo, no signal keys) for the read only; from a file
+// or a pipe a key is the next byte and the end of the input reads as Esc.
+// A stop signal during the wait ends the process at once.
+uint16_t read_terminal_key();
+
+// The stop signal that has arrived (SIGINT, SIGTERM, SIGHUP), or 0. The
+// window's event loop ends the run as a mouse button would when it is set.
+int stop_signal();
+
+// Ends the process the way `signal` does by default, with the terminal
+// settings put back first; the shell sees status 128 + signal.
+[[noreturn]] void end_by_signal(int signal);

@@ -1,0 +1,477 @@
+#!/usr/bin/env python3
+"""Runs zcube as a person does: on a pseudo-terminal of its own, with its
+window on an Xvfb display of its own, driven with xdotool, and checks what
+it shows and how it ends.
+
+Usage: run_in_window.py SCENARIO --zcube PATH --shot PATH --close PATH
+"""
+
+import argparse
+import fcntl
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import termios
+import threading
+import time
+
+WAIT = 30.0  # seconds; generous for a loaded machine or a sanitizer build
+PROMPT = b"Press any key to continue...\r\n"
+WINDOW_NAME = "^zcube$"
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(condition, what, timeout=WAIT, interval=0.02):
+    """Polls `condition` until it gives a true value, which is returned."""
+    end = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+def shell_status(returncode):
+    """The status a shell reports: 128 + N for a process ended by signal N."""
+    return 128 - returncode if returncode < 0 else returncode
+
+
+class Display:
+    """An Xvfb server on a free display number."""
+
+    def __init__(self, workdir):
+        read_end, write_end = os.pipe()
+        self.log = open(os.path.join(workdir, "xvfb.log"), "wb")
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+             "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+            stdout=self.log, stderr=self.log)
+        os.close(write_end)
+        number = b""
+        end = time.monotonic() + WAIT
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], 0.5)
+            if ready:
+                chunk = os.read(read_end, 64)
+                if not chunk:
+                    break
+                number += chunk
+            if self.process.poll() is not None or time.monotonic() > end:
+                break
+        os.close(read_end)
+        if not number.strip():
+            raise Failure("Xvfb did not start")
+        self.name = ":" + number.decode().strip()
+
+    def env(self):
+        env = dict(os.environ)
+        env["DISPLAY"] = self.name
+        env.pop("WAYLAND_DISPLAY", None)
+        env.pop("XAUTHORITY", None)
+        return env
+
+    def run(self, *command, timeout=WAIT, check=True):
+        result = subprocess.run(list(command), env=self.env(),
+                                capture_output=True, timeout=timeout)
+        if check and result.returncode != 0:
+            raise Failure("%s failed: %s" % (" ".join(command),
+                                             result.stderr.decode()))
+        return result
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+
+
+class Program:
+    """zcube with a pseudo-terminal as its controlling terminal."""
+
+    def __init__(self, zcube, env, workdir):
+        self.master, self.slave = os.openpty()
+        self.stderr_path = os.path.join(workdir, "stderr.txt")
+        with open(self.stderr_path, "wb") as stderr:
+            self.process = subprocess.Popen(
+                [zcube], stdin=self.slave, stdout=self.slave, stderr=stderr,
+                env=env, start_new_session=True,
+                preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+        self.output = bytearray()
+        self.lock = threading.Lock()
+        self.stopping = False
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        while not self.stopping:
+            ready, _, _ = select.select([self.master], [], [], 0.1)
+            if not ready:
+                continue
+            try:
+                chunk = os.read(self.master, 4096)
+            except OSError:
+                return
+            if not chunk:
+                return
+            with self.lock:
+                self.output += chunk
+
+    def text(self):
+        with self.lock:
+            return bytes(self.output)
+
+    def settings(self):
+        """The terminal's settings as `stty -g` prints them."""
+        return subprocess.run(["stty", "-g"], stdin=self.slave,
+                              capture_output=True, text=True,
+                              check=True).stdout.strip()
+
+    def type(self, keys):
+        os.write(self.master, keys)
+
+    def wait_for_key_read(self, found_settings):
+        """Waits until the prompt is out and the terminal is raw for the
+        key read, so that a key typed now is read by the program."""
+        wait_for(lambda: PROMPT in self.text(), "the prompt")
+        wait_for(lambda: self.settings() != found_settings,
+                 "the terminal to be raw for the key read")
+
+    def wait(self):
+        try:
+            return self.process.wait(timeout=WAIT)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            raise Failure("zcube did not end")
+
+    def stderr(self):
+        with open(self.stderr_path, "rb") as stderr:
+            return stderr.read().decode(errors="replace")
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.stopping = True
+        self.reader.join()
+        os.close(self.master)
+        os.close(self.slave)
+
+
+def raw_rgb(path, *extra):
+    return subprocess.run(["convert", path, *extra, "-depth", "8",
+                           "rgb:-"], capture_output=True, check=True,
+                          timeout=WAIT).stdout
+
+
+class Session:
+    def __init__(self, args, workdir):
+        self.args = args
+        self.workdir = workdir
+        self.display = Display(workdir)
+        self.program = None
+        self.shots = 0
+
+    def start(self, env=None):
+        self.program = Program(self.args.zcube,
+                               env if env is not None else self.display.env(),
+                               self.workdir)
+        self.found_settings = self.program.settings()
+        return self.program
+
+    def window(self):
+        result = self.display.run("xdotool", "search", "--sync",
+                                  "--onlyvisible", "--name", WINDOW_NAME)
+        return result.stdout.split()[0].decode()
+
+    def no_window(self):
+        result = self.display.run("xdotool", "search", "--name", WINDOW_NAME,
+                                  check=False)
+        return not result.stdout.strip()
+
+    def geometry(self, window):
+        result = self.display.run("xdotool", "getwindowgeometry", window)
+        for line in result.stdout.decode().splitlines():
+            if "Geometry:" in line:
+                width, height = line.split()[-1].split("x")
+                return int(width), int(height)
+        raise Failure("no geometry for window " + window)
+
+    def screenshot(self, window, width, height):
+        self.shots += 1
+        path = os.path.join(self.workdir, "window-%d.png" % self.shots)
+        self.display.run("timeout", "20", "import", "-window", window, path)
+        pixels = raw_rgb(path)
+        if len(pixels) != width * height * 3:
+            return path, None
+        return path, pixels
+
+    def expect_picture(self, window, width, height, expected, what):
+        """Takes screenshots until the window shows `expected` exactly."""
+        last = {}
+
+        def matches():
+            path, pixels = self.screenshot(window, width, height)
+            last["path"], last["pixels"] = path, pixels
+            return pixels == expected
+
+        try:
+            wait_for(matches, what, interval=0.05)
+        except Failure:
+            pixels = last.get("pixels")
+            if pixels is None:
+                raise Failure("%s: screenshot %s is not %dx%d" %
+                              (what, last.get("path"), width, height))
+            wrong = [i // 3 for i in range(0, len(expected), 3)
+                     if pixels[i:i + 3] != expected[i:i + 3]]
+            first = wrong[0]
+            raise Failure("%s: %d pixels differ, the first at (%d, %d); see %s"
+                          % (what, len(wrong), first % width, first // width,
+                             last["path"]))
+
+    def shot_at_3x(self, yaw, pitch):
+        path = os.path.join(self.workdir, "expected-%d-%d.png" % (yaw, pitch))
+        subprocess.run([self.args.shot, str(yaw), str(pitch), "-o", path,
+                        "--scale", "3", "--aspect"], check=True, timeout=WAIT)
+        return raw_rgb(path)
+
+    def shot_raster(self, yaw, pitch):
+        """The 320x200 frame as RGB, through the DAC as shown."""
+        path = os.path.join(self.workdir, "raster-%d-%d.png" % (yaw, pitch))
+        subprocess.run([self.args.shot, str(yaw), str(pitch), "-o", path],
+                       check=True, timeout=WAIT)
+        return raw_rgb(path)
+
+    def point_at(self, window, x, y):
+        self.display.run("xdotool", "mousemove", "--window", window, str(x),
+                         str(y))
+
+    def click(self, button=1):
+        self.display.run("xdotool", "click", str(button))
+
+    def check_ended(self, status, what):
+        returncode = self.program.wait()
+        if shell_status(returncode) != status:
+            raise Failure("%s: status %d, not %d; stderr: %s" %
+                          (what, shell_status(returncode), status,
+                           self.program.stderr()))
+        if self.program.settings() != self.found_settings:
+            raise Failure("%s: the terminal settings changed" % what)
+        if not self.no_window():
+            raise Failure("%s: the window is still there" % what)
+
+    def close(self):
+        if self.program:
+            self.program.close()
+        self.display.close()
+
+
+def continue_at_prompt(session, key):
+    program = session.start()
+    program.wait_for_key_read(session.found_settings)
+    program.type(key)
+    window = session.window()
+    return program, window
+
+
+# (window x, window y, yaw, pitch) at 3x: driver x = 2 * (x // 3), driver
+# y = y * 200 // 720; yaw and pitch are their low bytes.
+POINTS_AT_3X = [
+    (49, 117, 32, 32),
+    (301, 541, 200, 150),
+    (959, 719, 126, 199),  # the far corner: driver 638, 199
+]
+
+
+def turn_and_click(session):
+    program, window = continue_at_prompt(session, b" ")
+    if session.geometry(window) != (960, 720):
+        raise Failure("the window is not 960x720")
+    for x, y, yaw, pitch in POINTS_AT_3X:
+        session.point_at(window, x, y)
+        session.expect_picture(window, 960, 720,
+                               session.shot_at_3x(yaw, pitch),
+                               "yaw %d, pitch %d" % (yaw, pitch))
+    session.click(1)
+    session.check_ended(0, "a click")
+    if program.stderr():
+        raise Failure("stderr: " + program.stderr())
+
+
+def esc_at_prompt(session):
+    program = session.start()
+    program.wait_for_key_read(session.found_settings)
+    program.type(b"\x1b")
+    session.check_ended(0, "Esc at the prompt")
+    if not program.text().endswith(PROMPT):
+        raise Failure("more output after the prompt: %r" % program.text())
+
+
+def arrow_at_prompt(session):
+    program, window = continue_at_prompt(session, b"\x1b[A")
+    session.point_at(window, 480, 360)
+    session.click(3)  # the right button ends it too
+    session.check_ended(0, "a right click")
+
+
+def close_button(session):
+    """Closing the window ends the run as a button does."""
+    program, window = continue_at_prompt(session, b" ")
+    session.display.run(session.args.close, window)
+    session.check_ended(0, "the close button")
+    if program.stderr():
+        raise Failure("stderr: " + program.stderr())
+
+
+def ctrl_c_at_prompt_then_sigint(session):
+    program, window = continue_at_prompt(session, b"\x03")
+    # The terminal is back in its own mode now, so Ctrl-C is SIGINT.
+    wait_for(lambda: program.settings() == session.found_settings,
+             "the terminal settings to be put back")
+    program.type(b"\x03")
+    session.check_ended(130, "Ctrl-C in graphics")
+
+
+def signal_in_graphics(signal_number, status):
+    def scenario(session):
+        program, window = continue_at_prompt(session, b"k")
+        program.process.send_signal(signal_number)
+        session.check_ended(status, signal.Signals(signal_number).name)
+    return scenario
+
+
+def sigterm_at_prompt(session):
+    """The terminal is raw while the key read waits: it is put back."""
+    program = session.start()
+    program.wait_for_key_read(session.found_settings)
+    program.process.send_signal(signal.SIGTERM)
+    session.check_ended(143, "SIGTERM at the prompt")
+
+
+def resized_window(session):
+    """A window of another shape: the picture letterboxed and scaled by
+    nearest neighbour; the pointer in a margin clamps to the edge."""
+    program, window = continue_at_prompt(session, b" ")
+    session.display.run("xdotool", "windowsize", window, "1000", "600")
+    wait_for(lambda: session.geometry(window) == (1000, 600), "the new size")
+    # Picture 800x600 at x = 100: column c shows source column 2c/5, row r
+    # source row r/3.
+    for x, y, yaw, pitch in [(50, 300, 0, 100), (990, 10, 126, 3)]:
+        session.point_at(window, x, y)
+        raster = session.shot_raster(yaw, pitch)
+        rows = []
+        black = b"\0\0\0"
+        for r in range(600):
+            source = raster[(r // 3) * 960:(r // 3 + 1) * 960]
+            row = [source[(c * 2 // 5) * 3:(c * 2 // 5) * 3 + 3]
+                   for c in range(800)]
+            rows.append(black * 100 + b"".join(row) + black * 100)
+        session.expect_picture(window, 1000, 600, b"".join(rows),
+                               "letterboxed, yaw %d, pitch %d" % (yaw, pitch))
+    session.click(2)  # the middle button ends it too
+    session.check_ended(0, "a middle click")
+
+
+def no_display(session):
+    env = session.display.env()
+    env.pop("DISPLAY")
+    # As in a login session: without it the Wayland library complains on
+    # stderr as SDL looks for a Wayland display.
+    env["XDG_RUNTIME_DIR"] = session.workdir
+    program = session.start(env)
+    session.check_ended(1, "no display")
+    lines = program.stderr().splitlines()
+    if len(lines) != 1 or not lines[0].startswith(
+            "zcube: cannot open a window: "):
+        raise Failure("stderr is not one error line: %r" % program.stderr())
+    if program.text():
+        raise Failure("output before the error: %r" % program.text())
+
+
+def stdin_not_a_terminal(session):
+    """From a pipe a key is the next byte; the end of the input is Esc."""
+    empty = subprocess.run([session.args.zcube], stdin=subprocess.DEVNULL,
+                           capture_output=True, env=session.display.env(),
+                           timeout=WAIT)
+    if empty.returncode != 0 or not empty.stdout.endswith(
+            PROMPT.replace(b"\r", b"")):
+        raise Failure("empty input: status %d, output %r" %
+                      (empty.returncode, empty.stdout))
+    process = subprocess.Popen([session.args.zcube], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE,
+                               env=session.display.env())
+    try:
+        process.stdin.write(b"x")
+        process.stdin.close()
+        process.stdin = None  # so that communicate() does not write
+        window = session.window()
+        session.point_at(window, 10, 10)
+        session.click(1)
+        stdout, stderr = process.communicate(timeout=WAIT)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    if process.returncode != 0:
+        raise Failure("a piped key: status %d, stderr %r" %
+                      (process.returncode, stderr))
+
+
+SCENARIOS = {
+    "turn_and_click": turn_and_click,
+    "esc_at_prompt": esc_at_prompt,
+    "arrow_at_prompt": arrow_at_prompt,
+    "close_button": close_button,
+    "ctrl_c_at_prompt_then_sigint": ctrl_c_at_prompt_then_sigint,
+    "sigterm_in_graphics": signal_in_graphics(signal.SIGTERM, 143),
+    "sighup_in_graphics": signal_in_graphics(signal.SIGHUP, 129),
+    "resized_window": resized_window,
+    "sigterm_at_prompt": sigterm_at_prompt,
+    "no_display": no_display,
+    "stdin_not_a_terminal": stdin_not_a_terminal,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument("--zcube", required=True)
+    parser.add_argument("--shot", required=True)
+    parser.add_argument("--close", required=True,
+                        help="the program that presses a window's close button")
+    args = parser.parse_args()
+    workdir = tempfile.mkdtemp(prefix="zcube-window-")
+    session = None
+    try:
+        session = Session(args, workdir)
+        SCENARIOS[args.scenario](session)
+    except (Failure, subprocess.SubprocessError) as failure:
+        print("FAILED %s: %s (files in %s)" % (args.scenario, failure, workdir))
+        if session and session.program:
+            print("output: %r" % session.program.text())
+            print("stderr: %s" % session.program.stderr())
+        return 1
+    finally:
+        if session:
+            session.close()
+    shutil.rmtree(workdir)
+    print("passed " + args.scenario)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
