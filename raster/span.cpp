@@ -14,43 +14,70 @@
 
 constexpr int16_t NEAREST_SHADE = 127;
 
-void draw_span_reference(int16_t x1, int16_t depth1, int16_t x2, int16_t depth2,
-                         int16_t y) {
+namespace {
+
+// The part of a run that lies on the raster: its first pixel's offset, its
+// number of columns, and the running depth at its first column with the
+// step per column.
+struct raster_run {
+  uint32_t offset;
+  int32_t count;
+  int32_t depth;
+  int32_t step;
+};
+
+// Orders the ends, makes the running depth and its step, and narrows the
+// run to the raster. False when nothing of it is to be visited.
+inline bool set_up_run(int16_t x1, int16_t depth1, int16_t x2, int16_t depth2,
+                       int16_t y, raster_run& run) {
   if (x1 > x2) {
     int16_t x = x1, depth = depth1;
     x1 = x2, depth1 = depth2;
     x2 = x, depth2 = depth;
   }
-  if (x1 == x2) return;
+  if (x1 == x2) return false;
   // A left end exactly on the depth-0 plane is pushed behind it; this
   // changes both the start and the slope of the run.
   if (depth1 == 0) depth1 = 1;
 
-  int32_t depth = int_to_fixed(depth1);
-  int32_t step = fixed_step(int16_t(depth2 - depth1), int16_t(x2 - x1));
+  run.depth = int_to_fixed(depth1);
+  run.step = fixed_step(int16_t(depth2 - depth1), int16_t(x2 - x1));
 
   // Off-raster pixels are discarded rather than written at their wrapped
   // offset, which for row 205 would land on row 0. The row is checked once
   // and the columns narrowed, keeping the depth where the run enters.
-  if (y < 0 || y >= SCREEN_HEIGHT) return;
+  if (y < 0 || y >= SCREEN_HEIGHT) return false;
   int32_t first = x1, last = x2;
   if (first < 0) {
-    depth = int32_t(uint32_t(depth) + uint32_t(-first) * uint32_t(step));
+    run.depth =
+        int32_t(uint32_t(run.depth) + uint32_t(-first) * uint32_t(run.step));
     first = 0;
   }
   if (last > SCREEN_WIDTH - 1) last = SCREEN_WIDTH - 1;
-
+  if (first > last) return false;
   // Within the raster the offset never wraps, so it can be kept in 32 bits
   // and used for addressing as it is.
-  uint32_t offset = uint32_t(y * SCREEN_WIDTH + first);
+  run.offset = uint32_t(y * SCREEN_WIDTH + first);
+  run.count = last - first + 1;
+  return true;
+}
+
+}  // namespace
+
+void draw_span_reference(int16_t x1, int16_t depth1, int16_t x2, int16_t depth2,
+                         int16_t y) {
+  raster_run run;
+  if (!set_up_run(x1, depth1, x2, depth2, y, run)) return;
+  uint32_t offset = run.offset;
+  int32_t depth = run.depth;
   // Per pixel: one addition, a window test, one read and two writes.
-  for (int32_t x = first; x <= last; ++x, ++offset) {
+  for (uint32_t end = offset + uint32_t(run.count); offset != end; ++offset) {
     int16_t shade = int16_t(-fixed_floor(depth));
     if (shade >= 0 && shade <= NEAREST_SHADE && depth_buffer[offset] <= shade) {
       depth_buffer[offset] = int8_t(shade);
       back_buffer[offset] = uint8_t(shade);
     }
-    depth = fixed_add(depth, step);
+    depth = fixed_add(depth, run.step);
   }
 }
 
@@ -117,30 +144,13 @@ inline void write_16(uint8_t* colour, int8_t* depth, __m128i shades,
 
 void draw_span(int16_t x1, int16_t depth1, int16_t x2, int16_t depth2,
                int16_t y) {
-  if (x1 > x2) {
-    int16_t x = x1, depth = depth1;
-    x1 = x2, depth1 = depth2;
-    x2 = x, depth2 = depth;
-  }
-  if (x1 == x2) return;
-  if (depth1 == 0) depth1 = 1;
-  if (y < 0 || y >= SCREEN_HEIGHT) return;
-
-  int32_t depth = int_to_fixed(depth1);
-  int32_t step = fixed_step(int16_t(depth2 - depth1), int16_t(x2 - x1));
-  int32_t first = x1, last = x2;
-  if (first < 0) {
-    depth = int32_t(uint32_t(depth) + uint32_t(-first) * uint32_t(step));
-    first = 0;
-  }
-  if (last > SCREEN_WIDTH - 1) last = SCREEN_WIDTH - 1;
-  if (first > last) return;
-
-  uint16_t offset = uint16_t(y * SCREEN_WIDTH + first);
-  uint8_t* colour = back_buffer + offset;
-  int8_t* depths = depth_buffer + offset;
-  const uint32_t count = uint32_t(last - first + 1);
-  const uint32_t s = uint32_t(step);
+  raster_run run;
+  if (!set_up_run(x1, depth1, x2, depth2, y, run)) return;
+  uint8_t* colour = back_buffer + run.offset;
+  int8_t* depths = depth_buffer + run.offset;
+  const uint32_t count = uint32_t(run.count);
+  const int32_t depth = run.depth;
+  const uint32_t s = uint32_t(run.step);
 
   // Every group of sixteen columns goes the same way, the last one with the
   // columns past the run kept: it reads and rewrites up to 15 bytes beyond

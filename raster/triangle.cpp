@@ -30,8 +30,7 @@ void set_steps(edge& side, const vertex& from, const vertex& to,
   side.depth_step = fixed_step(int16_t(to.depth - from.depth), height);
 }
 
-void walk_rows(edge& long_edge, edge& short_edge, int16_t top,
-               int16_t bottom) {
+void walk_rows(edge& long_edge, edge& short_edge, int16_t top, int16_t bottom) {
   for (int32_t y = top; y < bottom; ++y) {
     draw_span(fixed_floor(long_edge.x), fixed_floor(long_edge.depth),
               fixed_floor(short_edge.x), fixed_floor(short_edge.depth),

@@ -8,7 +8,8 @@
 #include "platform/virtual/clock.h"
 
 struct monotonic_clock final : emulated_clock {
-  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point start =
+      std::chrono::steady_clock::now();
 
   int64_t now_ns() override {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(

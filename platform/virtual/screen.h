@@ -18,8 +18,8 @@ struct rgb6 {
 };
 
 struct shown_frame {
-  std::vector<uint8_t> pixels;        // SHOWN_PIXELS colour indices
-  std::array<rgb6, 256> palette;      // the DAC as shown, pixel mask applied
+  std::vector<uint8_t> pixels;    // SHOWN_PIXELS colour indices
+  std::array<rgb6, 256> palette;  // the DAC as shown, pixel mask applied
 };
 
 // A six-bit DAC level as eight bits: 0 -> 0, 63 -> 255, rounded.

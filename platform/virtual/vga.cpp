@@ -26,8 +26,8 @@ bool vga_device::in_retrace(int64_t time_ns) {
 int64_t vga_device::next_retrace_edge_ns(int64_t time_ns) {
   int64_t now = time_ps(time_ns);
   int64_t frame_start = now - now % FRAME_PS;
-  int64_t edge = in_retrace(time_ns) ? frame_start + RETRACE_PS
-                                     : frame_start + FRAME_PS;
+  int64_t edge =
+      in_retrace(time_ns) ? frame_start + RETRACE_PS : frame_start + FRAME_PS;
   return (edge + 999) / 1000;  // the first nanosecond past the edge
 }
 
