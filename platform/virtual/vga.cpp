@@ -102,15 +102,22 @@ void vga_device::catch_up() {
   refresh_index = now_frame;
   if (mode != GRAPHICS_MODE) return;
   ++screen->refreshes;
-  if (screen->on_refresh) screen->on_refresh(current_picture());
+  if (screen->on_refresh) {
+    take_picture(refresh_picture);
+    screen->on_refresh(refresh_picture);
+  }
   if (memory_changed) record();
 }
 
 shown_frame vga_device::current_picture() const {
   shown_frame picture;
+  take_picture(picture);
+  return picture;
+}
+
+void vga_device::take_picture(shown_frame& picture) const {
   picture.pixels.assign(memory.begin(), memory.begin() + SHOWN_PIXELS);
   for (int i = 0; i < 256; ++i) picture.palette[i] = dac[i & pixel_mask];
-  return picture;
 }
 
 void vga_device::record() {

@@ -51,11 +51,16 @@ struct vga_device {
   void catch_up();
 
   shown_frame current_picture() const;
+  // Overwrites `picture` with what the screen shows now, reusing its space.
+  void take_picture(shown_frame& picture) const;
   static bool in_retrace(int64_t time_ns);
   static int64_t next_retrace_edge_ns(int64_t time_ns);
   static int64_t frame_number(int64_t time_ns);
 
  private:
+  // Kept from refresh to refresh so that showing one allocates nothing.
+  shown_frame refresh_picture;
+
   uint8_t read_input_status();
   void record();
 };
