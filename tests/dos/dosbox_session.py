@@ -155,7 +155,11 @@ cls
             ["dosbox", "-conf", conf], env=self.env,
             stdout=self.log, stderr=subprocess.STDOUT,
             start_new_session=True)
-        self.window = self.wait_until(self._find_window, "the DOSBox window")
+        # A short run may be over before its window is ever seen; a session
+        # that goes on to look at the window then fails there, by name.
+        found = self.wait_until(lambda: self._find_window() or self.exited(),
+                                "the DOSBox window", stop_on_exit=False)
+        self.window = found if isinstance(found, str) else None
 
     def close(self):
         for process in (self.dosbox, self.xvfb):
@@ -179,6 +183,8 @@ cls
     # Looking at the window.
 
     def _x(self, *args):
+        if None in args:  # no window to act on: DOSBox has already ended
+            return None
         result = subprocess.run(args, env=self.env, capture_output=True,
                                 text=True, timeout=10)
         return result.stdout if result.returncode == 0 else None
