@@ -291,11 +291,27 @@ def main():
     programs = {"ZCUBE.COM": program, "SCRDUMP.COM": screen_dump,
                 "NOMOUSE.COM": no_mouse, "TESTMACH.COM": machine_test}
     for scenario in SCENARIOS:
-        try:
-            scenario(programs, zcube_shot)
-        except Exception as error:  # one scenario's fault ends only it
-            traceback.print_exc()
-            check(f"{scenario.__name__} ran to its end", False, str(error))
+        # On a loaded machine the emulator itself now and then fails to
+        # come up or dies; such a session is run once more. A check that
+        # fails is never retried.
+        for attempt in (1, 2):
+            checked = len(results)
+            try:
+                scenario(programs, zcube_shot)
+                break
+            except SessionError as error:
+                if attempt == 1 and False not in results[checked:]:
+                    print(f"# {scenario.__name__}: the DOSBox session failed "
+                          f"({error}); running it once more")
+                    del results[checked:]
+                    continue
+                traceback.print_exc()
+                check(f"{scenario.__name__} ran to its end", False, str(error))
+                break
+            except Exception as error:  # one scenario's fault ends only it
+                traceback.print_exc()
+                check(f"{scenario.__name__} ran to its end", False, str(error))
+                break
     failed = results.count(False)
     print(f"{len(results) - failed} passed, {failed} failed")
     return 1 if failed else 0

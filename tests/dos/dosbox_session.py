@@ -221,10 +221,20 @@ cls
             if value:
                 return value
             if stop_on_exit and self.dosbox and self.exited():
-                raise SessionError(f"DOSBox ended while waiting for {what}")
+                raise SessionError(f"DOSBox ended while waiting for {what}; "
+                                   f"it said: {self._log_tail()!r}")
             if time.monotonic() > deadline:
-                raise SessionError(f"timed out waiting for {what}")
+                raise SessionError(f"timed out waiting for {what}; "
+                                   f"DOSBox said: {self._log_tail()!r}")
             time.sleep(POLL_SECONDS)
+
+    def _log_tail(self):
+        try:
+            self.log.flush()
+            with open(self.log.name, errors="replace") as f:
+                return f.read()[-600:]
+        except (AttributeError, OSError):
+            return ""
 
     def wait_for_program(self, name):
         self.wait_until(lambda: self.program() == name, f"{name} to run")
