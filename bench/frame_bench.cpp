@@ -22,6 +22,11 @@
 // CMakeLists.txt): the same frame, every row through draw_span_reference.
 void draw_cube_reference();
 
+// The display buffer of the copy. Nothing here reads it, so it is visible to
+// other files: were it private to this one, the compiler would drop every
+// copy into it.
+alignas(64) uint8_t bench_display_bytes[VISIBLE_BYTES];
+
 namespace {
 
 constexpr uint8_t CLEAR_COLOUR = 0;
@@ -31,7 +36,6 @@ constexpr size_t BLOCK_BYTES = 65536;
 
 alignas(64) uint8_t colour_bytes[BLOCK_BYTES];
 alignas(64) int8_t depth_bytes[BLOCK_BYTES];
-alignas(64) uint8_t display_bytes[VISIBLE_BYTES];
 
 // The blocks as the frame loop finds them after its first frame.
 void install_blocks() {
@@ -44,15 +48,12 @@ void install_blocks() {
 }
 
 // The least that a frame must move: the copy of the visible raster to the
-// display and the two clears, as library calls on buffers of the same sizes.
-alignas(64) uint8_t floor_colour[BLOCK_BYTES];
-alignas(64) uint8_t floor_depth[BLOCK_BYTES];
-alignas(64) uint8_t floor_display[VISIBLE_BYTES];
-
+// display and the two clears, as library calls on the very buffers that the
+// frames use, so that both see the same placement in memory.
 inline void memory_floor_once() {
-  std::memcpy(floor_display, floor_colour, VISIBLE_BYTES);
-  std::memset(floor_colour, CLEAR_COLOUR, VISIBLE_BYTES);
-  std::memset(floor_depth, EMPTY_DEPTH, VISIBLE_BYTES);
+  std::memcpy(bench_display_bytes, colour_bytes, VISIBLE_BYTES);
+  std::memset(colour_bytes, CLEAR_COLOUR, VISIBLE_BYTES);
+  std::memset(depth_bytes, EMPTY_DEPTH, VISIBLE_BYTES);
   benchmark::ClobberMemory();
 }
 
@@ -85,7 +86,7 @@ void run_frames(benchmark::State& state, void (*draw)()) {
     uint16_t orientation = scattered_orientation(frame++);
     scene.transform(uint8_t(orientation >> 8), uint8_t(orientation));
     draw();
-    std::memcpy(display_bytes, back_buffer, VISIBLE_BYTES);
+    std::memcpy(bench_display_bytes, back_buffer, VISIBLE_BYTES);
     fill_buffer(back_buffer, CLEAR_COLOUR);
     fill_buffer(depth_buffer, EMPTY_DEPTH);
     benchmark::ClobberMemory();

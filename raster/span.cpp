@@ -4,12 +4,11 @@
 #include "display/raster.h"
 #include "raster/fixed.h"
 
-// Hosted x86 builds draw runs sixteen columns at a time with SSE2, which
-// every x86-64 has; the 16-bit build, and any other target, uses the
-// per-pixel loop. Both give the same pixels.
-#if defined(__SSE2__) && !defined(ZCUBE_DOS)
-#define ZCUBE_WIDE_SPANS 1
-#include <emmintrin.h>
+// Hosted x86 builds draw runs many columns at a time (see span.h); the
+// 16-bit build, and any other target, uses the per-pixel loop. All give the
+// same pixels.
+#if defined(ZCUBE_WIDE_SPANS)
+#include <immintrin.h>
 #endif
 
 constexpr int16_t NEAREST_SHADE = 127;
@@ -92,9 +91,71 @@ void draw_span(int16_t x1, int16_t depth1, int16_t x2, int16_t depth2,
 
 namespace {
 
+// Runs as wide as the raster divide by a multiplication: for widths up to
+// 320 and every 16-bit difference, |difference| * ceil(2^41 / width) / 2^25
+// is exactly |difference| * 65536 / width truncated, since the excess of
+// the multiplier adds less than 2^15 / 2^25, below 1 / width.
+constexpr uint16_t WIDEST_RECIPROCAL = SCREEN_WIDTH;
+
+struct reciprocal_table {
+  uint64_t of[WIDEST_RECIPROCAL + 1];
+};
+
+constexpr reciprocal_table make_reciprocals() {
+  reciprocal_table table{};
+  for (uint64_t width = 1; width <= WIDEST_RECIPROCAL; ++width)
+    table.of[width] = ((uint64_t(1) << 41) + width - 1) / width;
+  return table;
+}
+
+constexpr reciprocal_table RECIPROCALS = make_reciprocals();
+
+// fixed_step(difference, width) for a run of `width` columns, 1..65535.
+inline int32_t run_step(int16_t difference, uint16_t width) {
+  if (__builtin_expect(width > WIDEST_RECIPROCAL, 0))
+    return fixed_step(difference, int16_t(width));
+  // The sign is applied with a mask rather than a branch: rows of one
+  // triangle may go either way when their depth hardly changes.
+  const uint32_t negative = uint32_t(int32_t(difference) >> 31);
+  const uint32_t size = (uint32_t(int32_t(difference)) ^ negative) - negative;
+  const uint32_t quotient =
+      uint32_t((uint64_t(size) * RECIPROCALS.of[width]) >> 25);
+  return int32_t((quotient ^ negative) - negative);
+}
+
+// The same as set_up_run, with the ends ordered and the step formed
+// without branches that the rows of a triangle would mispredict.
+inline bool set_up_wide_run(int16_t x1, int16_t depth1, int16_t x2,
+                            int16_t depth2, int16_t y, raster_run& run) {
+  const bool swap = x1 > x2;
+  const int16_t left = swap ? x2 : x1, right = swap ? x1 : x2;
+  int16_t left_depth = swap ? depth2 : depth1;
+  const int16_t right_depth = swap ? depth1 : depth2;
+  if (left == right) return false;
+  left_depth = left_depth == 0 ? int16_t(1) : left_depth;
+
+  int32_t depth = int_to_fixed(left_depth);
+  const int32_t step = run_step(int16_t(right_depth - left_depth),
+                                uint16_t(uint16_t(right) - uint16_t(left)));
+
+  if (__builtin_expect(uint16_t(y) >= uint16_t(SCREEN_HEIGHT), 0)) return false;
+  int32_t first = left, last = right;
+  if (__builtin_expect(first < 0, 0)) {
+    depth = int32_t(uint32_t(depth) + uint32_t(-first) * uint32_t(step));
+    first = 0;
+  }
+  if (last > SCREEN_WIDTH - 1) last = SCREEN_WIDTH - 1;
+  if (first > last) return false;
+  run.offset = uint32_t(y * SCREEN_WIDTH + first);
+  run.count = last - first + 1;
+  run.depth = depth;
+  run.step = step;
+  return true;
+}
+
 // The running depth at column first + k is depth + k * step in wrapping
 // 32-bit arithmetic, so every column's depth can be formed on its own and
-// sixteen columns go through at once.
+// sixteen (SSE2) or thirty-two (AVX2) columns go through at once.
 //
 // The shade is the negated upper half of the running depth. Packing the
 // upper halves to signed bytes with saturation keeps -127..0, the drawable
@@ -103,9 +164,11 @@ namespace {
 // and every other column a negative byte. So a column is drawn when its byte
 // is not negative and the stored entry is not greater.
 
-// Read at 16 - n: n bytes of zeros, then all ones (past the run's end).
-alignas(16) const int8_t PAST_RUN[32] = {
+// Read at 32 - n: n bytes of zeros, then all ones (past the run's end).
+alignas(64) const int8_t PAST_RUN[64] = {
     0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
     -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
 // The shades of sixteen columns from their running depths, four by four;
@@ -131,21 +194,16 @@ inline void write_16(uint8_t* colour, int8_t* depth, __m128i shades,
   __m128i* depths = reinterpret_cast<__m128i*>(depth);
   __m128i* colours = reinterpret_cast<__m128i*>(colour);
   __m128i stored = _mm_loadu_si128(depths);
+  __m128i old = _mm_loadu_si128(colours);
   __m128i kept =
       _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi8(stored, shades),
                                 _mm_cmpgt_epi8(_mm_setzero_si128(), shades)),
                    past);
-  if (_mm_movemask_epi8(kept) == 0xFFFF) return;
   _mm_storeu_si128(depths, blend(kept, stored, shades));
-  _mm_storeu_si128(colours, blend(kept, _mm_loadu_si128(colours), shades));
+  _mm_storeu_si128(colours, blend(kept, old, shades));
 }
 
-}  // namespace
-
-void draw_span(int16_t x1, int16_t depth1, int16_t x2, int16_t depth2,
-               int16_t y) {
-  raster_run run;
-  if (!set_up_run(x1, depth1, x2, depth2, y, run)) return;
+void fill_16(const raster_run& run) {
   uint8_t* colour = back_buffer + run.offset;
   int8_t* depths = depth_buffer + run.offset;
   const uint32_t count = uint32_t(run.count);
@@ -166,13 +224,111 @@ void draw_span(int16_t x1, int16_t depth1, int16_t x2, int16_t depth2,
   for (uint32_t k = 0; k < count; k += 16) {
     uint32_t left = count - k < 16 ? count - k : 16;
     __m128i past =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(PAST_RUN + 16 - left));
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(PAST_RUN + 32 - left));
     write_16(colour + k, depths + k, shades_of(a, b, c, d), past);
     a = _mm_add_epi32(a, sixteen_steps);
     b = _mm_add_epi32(b, sixteen_steps);
     c = _mm_add_epi32(c, sixteen_steps);
     d = _mm_add_epi32(d, sixteen_steps);
   }
+}
+
+#define ZCUBE_AVX2 __attribute__((target("avx2")))
+
+ZCUBE_AVX2 inline void write_32(uint8_t* colour, int8_t* depth, __m256i shades,
+                                __m256i past) {
+  __m256i* depths = reinterpret_cast<__m256i*>(depth);
+  __m256i* colours = reinterpret_cast<__m256i*>(colour);
+  __m256i stored = _mm256_loadu_si256(depths);
+  __m256i old = _mm256_loadu_si256(colours);
+  // Kept where the stored entry is greater or the shade is negative: both
+  // at once, as a shade below zero is below any entry raised to zero.
+  __m256i kept = _mm256_or_si256(
+      _mm256_cmpgt_epi8(_mm256_max_epi8(stored, _mm256_setzero_si256()),
+                        shades),
+      past);
+  _mm256_storeu_si256(depths, _mm256_blendv_epi8(shades, stored, kept));
+  _mm256_storeu_si256(colours, _mm256_blendv_epi8(shades, old, kept));
+}
+
+// The upper halves of a and b interleaved as 16-bit words: a's moved down
+// into the even words, b's left in place in the odd ones.
+ZCUBE_AVX2 inline __m256i upper_halves(__m256i a, __m256i b) {
+  return _mm256_blend_epi16(_mm256_srli_epi32(a, 16), b, 0xAA);
+}
+
+ZCUBE_AVX2 inline __m256i shades_32(__m256i a, __m256i b, __m256i c,
+                                    __m256i d) {
+  __m256i upper_ab = upper_halves(a, b);
+  __m256i upper_cd = upper_halves(c, d);
+  return _mm256_sub_epi8(_mm256_setzero_si256(),
+                         _mm256_packs_epi16(upper_ab, upper_cd));
+}
+
+ZCUBE_AVX2 void draw_span_32(int16_t x1, int16_t depth1, int16_t x2,
+                             int16_t depth2, int16_t y) {
+  raster_run run;
+  if (!set_up_wide_run(x1, depth1, x2, depth2, y, run)) return;
+  uint8_t* colour = back_buffer + run.offset;
+  int8_t* depths = depth_buffer + run.offset;
+  const __m256i step = _mm256_set1_epi32(run.step);
+  // Lane e of a holds column 16 * (e / 4) + 2 * (e % 4), and b, c and d the
+  // columns 1, 8 and 9 further on: the order in which the interleaving and
+  // the in-lane pack put the bytes.
+  const __m256i lanes = _mm256_setr_epi32(0, 2, 4, 6, 16, 18, 20, 22);
+  __m256i a = _mm256_add_epi32(_mm256_set1_epi32(run.depth),
+                               _mm256_mullo_epi32(lanes, step));
+  __m256i b = _mm256_add_epi32(a, step);
+  __m256i c = _mm256_add_epi32(a, _mm256_slli_epi32(step, 3));
+  __m256i d = _mm256_add_epi32(c, step);
+  const __m256i group_steps = _mm256_slli_epi32(step, 5);
+  // Whole groups first, then the last group, 1..32 columns, with the
+  // columns past the run kept.
+  const uint32_t last = uint32_t(run.count - 1) / 32 * 32;
+  for (uint32_t k = 0; k != last; k += 32) {
+    write_32(colour + k, depths + k, shades_32(a, b, c, d),
+             _mm256_setzero_si256());
+    a = _mm256_add_epi32(a, group_steps);
+    b = _mm256_add_epi32(b, group_steps);
+    c = _mm256_add_epi32(c, group_steps);
+    d = _mm256_add_epi32(d, group_steps);
+  }
+  const __m256i past = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+      PAST_RUN + 32 - (uint32_t(run.count) - last)));
+  write_32(colour + last, depths + last, shades_32(a, b, c, d), past);
+}
+
+// Whether the processor runs AVX2; asked once, before main.
+bool runs_avx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+const bool HAS_AVX2 = runs_avx2();
+bool groups_of_32 = HAS_AVX2;
+
+}  // namespace
+
+bool set_span_group_width(int16_t columns) {
+  if (columns == 16) {
+    groups_of_32 = false;
+    return true;
+  }
+  if (columns == 32 && HAS_AVX2) {
+    groups_of_32 = true;
+    return true;
+  }
+  return false;
+}
+
+void draw_span(int16_t x1, int16_t depth1, int16_t x2, int16_t depth2,
+               int16_t y) {
+  if (groups_of_32) {
+    draw_span_32(x1, depth1, x2, depth2, y);
+    return;
+  }
+  raster_run run;
+  if (set_up_wide_run(x1, depth1, x2, depth2, y, run)) fill_16(run);
 }
 
 #endif

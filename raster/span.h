@@ -9,11 +9,21 @@
 // 0..127 and is not below what depth_buffer holds there; the shade goes to
 // both buffers. Pixels off the 320x200 raster are discarded.
 //
-// Hosted x86 builds draw sixteen columns at a time; the last group of a run
-// reads and rewrites up to 15 bytes past its end with their own values, so
-// both blocks must be the whole 65536 bytes that allocate_block gives.
+// Hosted x86 builds draw 32 columns at a time with AVX2 where the processor
+// has it and 16 with SSE2 elsewhere; the last group of a run reads and
+// rewrites up to 31 bytes past its end with their own values, so both
+// blocks must be the whole 65536 bytes that allocate_block gives.
 void draw_span(int16_t x1, int16_t depth1, int16_t x2, int16_t depth2,
                int16_t y);
+
+#if defined(__SSE2__) && !defined(ZCUBE_DOS)
+#define ZCUBE_WIDE_SPANS 1
+
+// Makes draw_span draw `columns` (16 or 32) columns at a time, so that each
+// way can be checked on one machine. False, changing nothing, for any other
+// width or for 32 on a processor without AVX2.
+bool set_span_group_width(int16_t columns);
+#endif
 
 // The same run drawn by the plain per-pixel loop: the yardstick for faster
 // ways of drawing it, and the way the 16-bit build draws every run.

@@ -3,7 +3,9 @@
 //
 // Input: 8 bytes that seed the prior contents of both blocks, then records of
 // one kind byte and five (span) or nine (triangle) 16-bit little-endian
-// values. Any difference stops the run with the record that caused it.
+// values. Bit 0 of the kind byte picks a triangle, bit 1 groups of 32
+// columns (where the processor has AVX2) instead of 16. Any difference stops
+// the run with the record that caused it.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t at = 8;
   while (at < size) {
     const bool triangle = data[at] & 1;
+    if (!set_span_group_width(data[at] & 2 ? 32 : 16)) set_span_group_width(16);
     const int count = triangle ? 9 : 5;
     if (size - at - 1 < size_t(2 * count)) break;
     int16_t v[9];

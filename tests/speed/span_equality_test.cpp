@@ -1,12 +1,15 @@
-// The wide span filler draws exactly what the per-pixel loop draws: on random
-// runs and triangles, inside the ranges the cube produces and far beyond
-// them, over any prior buffer contents, and on every frame of the cube.
+// The wide span filler draws exactly what the per-pixel loop draws, in groups
+// of 16 columns (SSE2) and of 32 (AVX2, where the processor has it): on
+// random runs and triangles, inside the ranges the cube produces and far
+// beyond them, over any prior buffer contents, and on every frame of the
+// cube.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "display/buffers.h"
@@ -28,6 +31,38 @@ void draw_cube_reference();
 namespace {
 
 constexpr size_t BLOCK_BYTES = 65536;
+
+// The group widths that draw_span can be made to take.
+constexpr int16_t GROUP_WIDTHS[] = {16, 32};
+
+// Makes draw_span draw groups of `columns` for the life of a test and gives
+// it back its own choice (the widest the processor runs) afterwards.
+class group_width {
+ public:
+  explicit group_width(int16_t columns) : taken_(take(columns)) {}
+  ~group_width() {
+    if (!take(32)) take(16);
+  }
+  group_width(const group_width&) = delete;
+  group_width& operator=(const group_width&) = delete;
+  bool taken() const { return taken_; }
+
+ private:
+  static bool take(int16_t columns) {
+#if defined(ZCUBE_WIDE_SPANS)
+    return set_span_group_width(columns);
+#else
+    (void)columns;
+    return false;
+#endif
+  }
+  bool taken_;
+};
+
+#define TAKE_GROUP_WIDTH(columns)   \
+  group_width width_taken(columns); \
+  if (!width_taken.taken())         \
+  GTEST_SKIP() << "draw_span has no groups of " << (columns) << " columns here"
 
 // A colour block and a depth block, as the emulated PC hands them out.
 struct block_pair {
@@ -98,13 +133,16 @@ const input_ranges RANGES[] = {
 
 void PrintTo(const input_ranges& r, std::ostream* out) { *out << r.name; }
 
-class SpanEquality : public ::testing::TestWithParam<input_ranges> {
+class SpanEquality
+    : public ::testing::TestWithParam<std::tuple<int16_t, input_ranges>> {
  protected:
+  static const input_ranges& ranges() { return std::get<1>(GetParam()); }
+
   // Prior contents for one round: random bytes, or for the cube's range
   // the empty values and shades a frame leaves.
   void prepare(block_pair& a, block_pair& b, std::mt19937& random) {
     fill_randomly(a, b, random);
-    if (GetParam().any_prior_depth) return;
+    if (ranges().any_prior_depth) return;
     const int8_t empty = random() % 2 ? int8_t(-127) : int8_t(-1);
     for (size_t i = 0; i < BLOCK_BYTES; ++i)
       a.depth[i] = b.depth[i] = random() % 4 ? empty : int8_t(random() % 128);
@@ -112,7 +150,8 @@ class SpanEquality : public ::testing::TestWithParam<input_ranges> {
 };
 
 TEST_P(SpanEquality, RandomRunsDrawTheSamePixels) {
-  const input_ranges& r = GetParam();
+  TAKE_GROUP_WIDTH(std::get<0>(GetParam()));
+  const input_ranges& r = ranges();
   std::mt19937 random(20241222);
   block_pair wide, reference;
   for (int round = 0; round < 200; ++round) {
@@ -120,7 +159,7 @@ TEST_P(SpanEquality, RandomRunsDrawTheSamePixels) {
     for (int run = 0; run < 100; ++run) {
       int16_t x1 = int16_t(r.column.pick(random));
       int16_t x2 = int16_t(r.column.pick(random));
-      // Short runs too, where the groups of sixteen columns end.
+      // Short runs too, where the groups of columns end.
       if (run % 3 == 0) x2 = int16_t(x1 + int(random() % 40) - 20);
       int16_t depth1 = int16_t(r.depth.pick(random));
       int16_t depth2 = int16_t(r.depth.pick(random));
@@ -138,7 +177,8 @@ TEST_P(SpanEquality, RandomRunsDrawTheSamePixels) {
 }
 
 TEST_P(SpanEquality, RandomTrianglesDrawTheSamePixels) {
-  const input_ranges& r = GetParam();
+  TAKE_GROUP_WIDTH(std::get<0>(GetParam()));
+  const input_ranges& r = ranges();
   std::mt19937 random(1222);
   block_pair wide, reference;
   for (int round = 0; round < 100; ++round) {
@@ -164,12 +204,21 @@ TEST_P(SpanEquality, RandomTrianglesDrawTheSamePixels) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ranges, SpanEquality, ::testing::ValuesIn(RANGES),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Ranges, SpanEquality,
+                         ::testing::Combine(::testing::ValuesIn(GROUP_WIDTHS),
+                                            ::testing::ValuesIn(RANGES)),
+                         [](const auto& info) {
+                           return "groups_of_" +
+                                  std::to_string(std::get<0>(info.param)) +
+                                  "_" + std::get<1>(info.param).name;
+                         });
 
 // Runs of every length from every column of the last row, where a group of
-// sixteen columns reaches past the raster into the tail of the block.
-TEST(SpanEqualityAtTheEnd, RunsEndingOnTheLastRow) {
+// columns reaches past the raster into the tail of the block.
+class SpanEqualityAtTheEnd : public ::testing::TestWithParam<int16_t> {};
+
+TEST_P(SpanEqualityAtTheEnd, RunsEndingOnTheLastRow) {
+  TAKE_GROUP_WIDTH(GetParam());
   block_pair wide, reference;
   std::mt19937 random(7);
   fill_randomly(wide, reference, random);
@@ -186,8 +235,12 @@ TEST(SpanEqualityAtTheEnd, RunsEndingOnTheLastRow) {
   EXPECT_EQ(first_difference(wide, reference), "");
 }
 
+INSTANTIATE_TEST_SUITE_P(Groups, SpanEqualityAtTheEnd,
+                         ::testing::ValuesIn(GROUP_WIDTHS));
+
 // The program's frames: tables, model and view as the program sets them up.
-class CubeFrames : public ::testing::TestWithParam<int> {
+// The parameter is the group width and, for the sweep, its part.
+class CubeFrames : public ::testing::TestWithParam<std::tuple<int16_t, int>> {
  protected:
   int16_t cos_table[ANGLE_STEPS], sin_table[ANGLE_STEPS];
   int16_t model_x[CUBE_CORNERS], model_y[CUBE_CORNERS], model_z[CUBE_CORNERS];
@@ -230,7 +283,8 @@ constexpr int ORIENTATIONS = 65536;
 // Every orientation, drawn over what the frame loop leaves (colour 0, depth
 // 0x81), in parts that ctest can run side by side.
 TEST_P(CubeFrames, EveryOrientationDrawsTheSameFrame) {
-  const int part = GetParam();
+  TAKE_GROUP_WIDTH(std::get<0>(GetParam()));
+  const int part = std::get<1>(GetParam());
   clear_both();
   for (int orientation = part; orientation < ORIENTATIONS;
        orientation += SWEEP_PARTS) {
@@ -241,10 +295,15 @@ TEST_P(CubeFrames, EveryOrientationDrawsTheSameFrame) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sweep, CubeFrames, ::testing::Range(0, SWEEP_PARTS));
+INSTANTIATE_TEST_SUITE_P(Sweep, CubeFrames,
+                         ::testing::Combine(::testing::ValuesIn(GROUP_WIDTHS),
+                                            ::testing::Range(0, SWEEP_PARTS)));
 
 // Some first frames, over the start fill (colour and depth 0xFF).
-TEST_F(CubeFrames, FirstFramesDrawTheSame) {
+class FirstCubeFrames : public CubeFrames {};
+
+TEST_P(FirstCubeFrames, DrawTheSame) {
+  TAKE_GROUP_WIDTH(std::get<0>(GetParam()));
   for (int orientation = 0; orientation < ORIENTATIONS; orientation += 257) {
     SetUp();
     uint8_t yaw = uint8_t(orientation >> 8), pitch = uint8_t(orientation);
@@ -252,5 +311,9 @@ TEST_F(CubeFrames, FirstFramesDrawTheSame) {
     ASSERT_EQ(difference, "") << "yaw " << int(yaw) << ", pitch " << int(pitch);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Start, FirstCubeFrames,
+                         ::testing::Combine(::testing::ValuesIn(GROUP_WIDTHS),
+                                            ::testing::Values(0)));
 
 }  // namespace
