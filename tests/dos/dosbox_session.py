@@ -100,8 +100,10 @@ class DosBoxSession:
     def _start_x(self):
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
+            # Without -noreset the server resets whenever its last client
+            # leaves, and DOSBox connecting just then finds no display.
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             "1024x768x24", "-nolisten", "tcp"],
+             "1024x768x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -251,8 +253,12 @@ cls
 
     def file(self, name):
         """A file on drive C:, as bytes."""
-        with open(os.path.join(self.drive, name), "rb") as f:
-            return f.read()
+        try:
+            with open(os.path.join(self.drive, name), "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            raise SessionError(f"DOSBox left no {name}; "
+                               f"it said: {self._log_tail()!r}") from None
 
     # Input.
 
