@@ -26,27 +26,30 @@ struct raster_run {
 };
 
 // Orders the ends, makes the running depth and its step, and narrows the
-// run to the raster. False when nothing of it is to be visited.
+// run to the raster. False when nothing of it is to be visited. The step
+// comes from `step_of`, which must give fixed_step's value; the ends are
+// ordered by selection rather than by a branch, which the rows of one
+// triangle, going either way, would mispredict.
+template <int32_t (*step_of)(int16_t difference, int16_t width)>
 inline bool set_up_run(int16_t x1, int16_t depth1, int16_t x2, int16_t depth2,
                        int16_t y, raster_run& run) {
-  if (x1 > x2) {
-    int16_t x = x1, depth = depth1;
-    x1 = x2, depth1 = depth2;
-    x2 = x, depth2 = depth;
-  }
-  if (x1 == x2) return false;
+  const bool swap = x1 > x2;
+  const int16_t left = swap ? x2 : x1, right = swap ? x1 : x2;
+  int16_t left_depth = swap ? depth2 : depth1;
+  const int16_t right_depth = swap ? depth1 : depth2;
+  if (left == right) return false;
   // A left end exactly on the depth-0 plane is pushed behind it; this
   // changes both the start and the slope of the run.
-  if (depth1 == 0) depth1 = 1;
+  if (left_depth == 0) left_depth = 1;
 
-  run.depth = int_to_fixed(depth1);
-  run.step = fixed_step(int16_t(depth2 - depth1), int16_t(x2 - x1));
+  run.depth = int_to_fixed(left_depth);
+  run.step = step_of(int16_t(right_depth - left_depth), int16_t(right - left));
 
   // Off-raster pixels are discarded rather than written at their wrapped
   // offset, which for row 205 would land on row 0. The row is checked once
   // and the columns narrowed, keeping the depth where the run enters.
   if (y < 0 || y >= SCREEN_HEIGHT) return false;
-  int32_t first = x1, last = x2;
+  int32_t first = left, last = right;
   if (first < 0) {
     run.depth =
         int32_t(uint32_t(run.depth) + uint32_t(-first) * uint32_t(run.step));
@@ -66,7 +69,7 @@ inline bool set_up_run(int16_t x1, int16_t depth1, int16_t x2, int16_t depth2,
 void draw_span_reference(int16_t x1, int16_t depth1, int16_t x2, int16_t depth2,
                          int16_t y) {
   raster_run run;
-  if (!set_up_run(x1, depth1, x2, depth2, y, run)) return;
+  if (!set_up_run<fixed_step>(x1, depth1, x2, depth2, y, run)) return;
   uint32_t offset = run.offset;
   int32_t depth = run.depth;
   // Per pixel: one addition, a window test, one read and two writes.
@@ -110,10 +113,12 @@ constexpr reciprocal_table make_reciprocals() {
 
 constexpr reciprocal_table RECIPROCALS = make_reciprocals();
 
-// fixed_step(difference, width) for a run of `width` columns, 1..65535.
-inline int32_t run_step(int16_t difference, uint16_t width) {
+// fixed_step(difference, width) for a run of `width` columns, 1..65535
+// (a width above 32767 arrives wrapped, as in fixed_step).
+inline int32_t run_step(int16_t difference, int16_t signed_width) {
+  const uint16_t width = uint16_t(signed_width);
   if (__builtin_expect(width > WIDEST_RECIPROCAL, 0))
-    return fixed_step(difference, int16_t(width));
+    return fixed_step(difference, signed_width);
   // The sign is applied with a mask rather than a branch: rows of one
   // triangle may go either way when their depth hardly changes.
   const uint32_t negative = uint32_t(int32_t(difference) >> 31);
@@ -121,36 +126,6 @@ inline int32_t run_step(int16_t difference, uint16_t width) {
   const uint32_t quotient =
       uint32_t((uint64_t(size) * RECIPROCALS.of[width]) >> 25);
   return int32_t((quotient ^ negative) - negative);
-}
-
-// The same as set_up_run, with the ends ordered and the step formed
-// without branches that the rows of a triangle would mispredict.
-inline bool set_up_wide_run(int16_t x1, int16_t depth1, int16_t x2,
-                            int16_t depth2, int16_t y, raster_run& run) {
-  const bool swap = x1 > x2;
-  const int16_t left = swap ? x2 : x1, right = swap ? x1 : x2;
-  int16_t left_depth = swap ? depth2 : depth1;
-  const int16_t right_depth = swap ? depth1 : depth2;
-  if (left == right) return false;
-  left_depth = left_depth == 0 ? int16_t(1) : left_depth;
-
-  int32_t depth = int_to_fixed(left_depth);
-  const int32_t step = run_step(int16_t(right_depth - left_depth),
-                                uint16_t(uint16_t(right) - uint16_t(left)));
-
-  if (__builtin_expect(uint16_t(y) >= uint16_t(SCREEN_HEIGHT), 0)) return false;
-  int32_t first = left, last = right;
-  if (__builtin_expect(first < 0, 0)) {
-    depth = int32_t(uint32_t(depth) + uint32_t(-first) * uint32_t(step));
-    first = 0;
-  }
-  if (last > SCREEN_WIDTH - 1) last = SCREEN_WIDTH - 1;
-  if (first > last) return false;
-  run.offset = uint32_t(y * SCREEN_WIDTH + first);
-  run.count = last - first + 1;
-  run.depth = depth;
-  run.step = step;
-  return true;
 }
 
 // The running depth at column first + k is depth + k * step in wrapping
@@ -268,7 +243,7 @@ ZCUBE_AVX2 inline __m256i shades_32(__m256i a, __m256i b, __m256i c,
 ZCUBE_AVX2 void draw_span_32(int16_t x1, int16_t depth1, int16_t x2,
                              int16_t depth2, int16_t y) {
   raster_run run;
-  if (!set_up_wide_run(x1, depth1, x2, depth2, y, run)) return;
+  if (!set_up_run<run_step>(x1, depth1, x2, depth2, y, run)) return;
   uint8_t* colour = back_buffer + run.offset;
   int8_t* depths = depth_buffer + run.offset;
   const __m256i step = _mm256_set1_epi32(run.step);
@@ -328,7 +303,7 @@ void draw_span(int16_t x1, int16_t depth1, int16_t x2, int16_t depth2,
     return;
   }
   raster_run run;
-  if (set_up_wide_run(x1, depth1, x2, depth2, y, run)) fill_16(run);
+  if (set_up_run<run_step>(x1, depth1, x2, depth2, y, run)) fill_16(run);
 }
 
 #endif
