@@ -46,7 +46,6 @@ void connect_front_end(virtual_pc& pc) {
     if (input.closed || stop_signal() || window_failed) {
       mouse.current.buttons |= STOP_BUTTONS;
     }
-    machine->display_copy_times_ns.clear();  // not needed, would only grow
   };
 }
 

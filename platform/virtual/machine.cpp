@@ -54,7 +54,8 @@ display_address display_memory() { return the_pc().vga.memory.data(); }
 void copy_to_display(display_address display, colour_block source,
                      uint16_t count) {
   virtual_pc& pc = the_pc();
-  pc.display_copy_times_ns.push_back(pc.clock->now_ns());
+  if (pc.screen.keep_frames)
+    pc.display_copy_times_ns.push_back(pc.clock->now_ns());
   std::memcpy(display, source, size_t(count) * 2);
   pc.vga.display_written();
 }

@@ -30,6 +30,8 @@ struct virtual_pc {
   screen_device screen;
   vga_device vga;
   std::vector<uint8_t> video_modes_set;  // every INT 10h mode, in order
+  // When each copy to the display began; kept, like the shown frames,
+  // only while screen.keep_frames is set.
   std::vector<int64_t> display_copy_times_ns;
   std::vector<port_write> port_writes;  // every OUT, in order, as written
 };
