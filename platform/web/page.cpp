@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/virtual/picture.h"
+
 // The page's side of each call; `zcube` is the page's object.
 EM_JS(void, page_write, (const char* text),
       { zcube.write(UTF8ToString(text)); });
@@ -18,19 +20,10 @@ EM_ASYNC_JS(void, page_await_key, (), { await zcube.keyQueued(); });
 EM_JS(int, page_poll_mouse, (), { return zcube.pollMouse(); });
 EM_JS(void, page_ended, (), { zcube.ended(); });
 
-// One RGBA pixel as the canvas stores it, red in the lowest byte.
-static uint32_t rgba_pixel(const rgb6& c) {
-  return 0xFF000000u | uint32_t(expand_dac_level(c.blue)) << 16 |
-         uint32_t(expand_dac_level(c.green)) << 8 | expand_dac_level(c.red);
-}
-
 static uint32_t picture_rgba[SHOWN_PIXELS];
 
 static void show_picture(const shown_frame& frame) {
-  uint32_t table[256];
-  for (int i = 0; i < 256; ++i) table[i] = rgba_pixel(frame.palette[i]);
-  for (int i = 0; i < SHOWN_PIXELS; ++i)
-    picture_rgba[i] = table[frame.pixels[i]];
+  frame_to_colours(frame, rgba_palette(frame), picture_rgba);
   page_show_picture(picture_rgba, int(sizeof picture_rgba));
 }
 
@@ -57,7 +50,6 @@ void connect_page(virtual_pc& pc) {
     mouse_device& mouse = machine->mouse;
     mouse.move_to(int(packed & 0x3FF), int(packed >> 10 & 0x3FF));
     mouse.current.buttons = uint16_t(packed >> 20 & 7);
-    machine->display_copy_times_ns.clear();  // not needed, would only grow
   };
 }
 
