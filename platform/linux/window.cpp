@@ -216,6 +216,27 @@ static SDL_Surface* drawing_surface(SDL_Surface* window_surface) {
   return scratch;
 }
 
+// What of the picture is to be drawn: all of it when the window or the
+// colours changed since the last picture shown (`whole`), else each row's
+// changed columns.
+static row_spans spans_to_draw(const shown_frame& frame,
+                               const std::array<uint32_t, 256>& table,
+                               bool& whole) {
+  whole = window_stale || table != shown_table ||
+          shown_indices.size() != frame.pixels.size();
+  return whole ? whole_raster()
+               : changed_spans(frame.pixels.data(), shown_indices.data());
+}
+
+// Remembers what the window shows now.
+static void note_shown(const shown_frame& frame,
+                       const std::array<uint32_t, 256>& table) {
+  shown_indices = frame.pixels;
+  shown_table = table;
+  window_stale = false;
+  ++frames_presented;
+}
+
 // The server scales: the frame goes to it at 320x200.
 static void show_scaled_by_server(const shown_frame& frame) {
   std::array<uint32_t, 256> table = argb_palette(frame);
@@ -227,11 +248,8 @@ static void show_scaled_by_server(const shown_frame& frame) {
   SDL_GetWindowSize(window, &width, &height);
   pixel_rect picture = fit_picture(width, height);
   if (picture.width <= 0 || picture.height <= 0) return;
-  bool whole = window_stale || table != shown_table ||
-               shown_indices.size() != frame.pixels.size();
-  row_spans spans =
-      whole ? whole_raster()
-            : changed_spans(frame.pixels.data(), shown_indices.data());
+  bool whole = false;
+  row_spans spans = spans_to_draw(frame, table, whole);
   if (!whole) {
     bool changed = false;
     for (const column_span& span : spans) changed |= span.last >= span.first;
@@ -239,10 +257,7 @@ static void show_scaled_by_server(const shown_frame& frame) {
   }
   show_x11_picture(frame.pixels.data(), table, spans, whole, picture, width,
                    height);
-  shown_indices = frame.pixels;
-  shown_table = table;
-  window_stale = false;
-  ++frames_presented;
+  note_shown(frame, table);
 }
 
 void show_picture(const shown_frame& frame) {
@@ -266,11 +281,8 @@ void show_picture(const shown_frame& frame) {
   pixel_rect picture = fit_picture(surface->w, surface->h);
   if (picture.width <= 0 || picture.height <= 0) return;
 
-  bool whole = window_stale || table != shown_table ||
-               shown_indices.size() != frame.pixels.size();
-  row_spans spans =
-      whole ? whole_raster()
-            : changed_spans(frame.pixels.data(), shown_indices.data());
+  bool whole = false;
+  row_spans spans = spans_to_draw(frame, table, whole);
 
   if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
   if (whole) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
@@ -288,11 +300,7 @@ void show_picture(const shown_frame& frame) {
   }
   if (target != surface) SDL_BlitSurface(target, &changed, surface, &changed);
   SDL_UpdateWindowSurfaceRects(window, &changed, 1);
-
-  shown_indices = frame.pixels;
-  shown_table = table;
-  window_stale = false;
-  ++frames_presented;
+  note_shown(frame, table);
 }
 
 static uint16_t driver_buttons(uint32_t sdl_buttons) {
