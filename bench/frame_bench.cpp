@@ -16,11 +16,8 @@
 #include "display/buffers.h"
 #include "display/raster.h"
 #include "driver/draw_cube.h"
+#include "raster/reference_raster.h"
 #include "raster/span.h"
-
-// The reference build of the triangle walk and cube drawing (see
-// CMakeLists.txt): the same frame, every row through draw_span_reference.
-void draw_cube_reference();
 
 // The display buffer of the copy. Nothing here reads it, so it is visible to
 // other files: were it private to this one, the compiler would drop every

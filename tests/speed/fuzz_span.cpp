@@ -12,12 +12,9 @@
 #include <cstring>
 
 #include "display/buffers.h"
+#include "raster/reference_raster.h"
 #include "raster/span.h"
 #include "raster/triangle.h"
-
-void draw_triangle_reference(int16_t x0, int16_t y0, int16_t depth0, int16_t x1,
-                             int16_t y1, int16_t depth1, int16_t x2, int16_t y2,
-                             int16_t depth2);
 
 namespace {
 

@@ -18,15 +18,9 @@
 #include "geometry/cube.h"
 #include "geometry/transform.h"
 #include "geometry/trig.h"
+#include "raster/reference_raster.h"
 #include "raster/span.h"
 #include "raster/triangle.h"
-
-// From the reference build of the triangle walk and cube drawing (see
-// CMakeLists.txt): the same code with every row through draw_span_reference.
-void draw_triangle_reference(int16_t x0, int16_t y0, int16_t depth0, int16_t x1,
-                             int16_t y1, int16_t depth1, int16_t x2, int16_t y2,
-                             int16_t depth2);
-void draw_cube_reference();
 
 namespace {
 
