@@ -9,6 +9,8 @@
 // same pixels.
 #if defined(ZCUBE_WIDE_SPANS)
 #include <immintrin.h>
+
+#include "raster/groups_32.h"
 #endif
 
 constexpr int16_t NEAREST_SHADE = 127;
@@ -128,26 +130,9 @@ inline int32_t run_step(int16_t difference, int16_t signed_width) {
   return int32_t((quotient ^ negative) - negative);
 }
 
-// The running depth at column first + k is depth + k * step in wrapping
-// 32-bit arithmetic, so every column's depth can be formed on its own and
-// sixteen (SSE2) or thirty-two (AVX2) columns go through at once.
-//
-// The shade is the negated upper half of the running depth. Packing the
-// upper halves to signed bytes with saturation keeps -127..0, the drawable
-// window, exactly, and turns everything outside it into 1..127 or -128; after
-// the negation (in bytes, wrapping) drawable columns hold their shade 0..127
-// and every other column a negative byte. So a column is drawn when its byte
-// is not negative and the stored entry is not greater.
-
-// Read at 32 - n: n bytes of zeros, then all ones (past the run's end).
-alignas(64) const int8_t PAST_RUN[64] = {
-    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
-    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
-    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-
 // The shades of sixteen columns from their running depths, four by four;
-// negative where not drawable.
+// negative where not drawable. The packing is that of groups of 32
+// (groups_32.h).
 inline __m128i shades_of(__m128i a, __m128i b, __m128i c, __m128i d) {
   __m128i upper_ab =
       _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
@@ -208,69 +193,11 @@ void fill_16(const raster_run& run) {
   }
 }
 
-#define ZCUBE_AVX2 __attribute__((target("avx2")))
-
-ZCUBE_AVX2 inline void write_32(uint8_t* colour, int8_t* depth, __m256i shades,
-                                __m256i past) {
-  __m256i* depths = reinterpret_cast<__m256i*>(depth);
-  __m256i* colours = reinterpret_cast<__m256i*>(colour);
-  __m256i stored = _mm256_loadu_si256(depths);
-  __m256i old = _mm256_loadu_si256(colours);
-  // Kept where the stored entry is greater or the shade is negative: both
-  // at once, as a shade below zero is below any entry raised to zero.
-  __m256i kept = _mm256_or_si256(
-      _mm256_cmpgt_epi8(_mm256_max_epi8(stored, _mm256_setzero_si256()),
-                        shades),
-      past);
-  _mm256_storeu_si256(depths, _mm256_blendv_epi8(shades, stored, kept));
-  _mm256_storeu_si256(colours, _mm256_blendv_epi8(shades, old, kept));
-}
-
-// The upper halves of a and b interleaved as 16-bit words: a's moved down
-// into the even words, b's left in place in the odd ones.
-ZCUBE_AVX2 inline __m256i upper_halves(__m256i a, __m256i b) {
-  return _mm256_blend_epi16(_mm256_srli_epi32(a, 16), b, 0xAA);
-}
-
-ZCUBE_AVX2 inline __m256i shades_32(__m256i a, __m256i b, __m256i c,
-                                    __m256i d) {
-  __m256i upper_ab = upper_halves(a, b);
-  __m256i upper_cd = upper_halves(c, d);
-  return _mm256_sub_epi8(_mm256_setzero_si256(),
-                         _mm256_packs_epi16(upper_ab, upper_cd));
-}
-
 ZCUBE_AVX2 void draw_span_32(int16_t x1, int16_t depth1, int16_t x2,
                              int16_t depth2, int16_t y) {
   raster_run run;
   if (!set_up_run<run_step>(x1, depth1, x2, depth2, y, run)) return;
-  uint8_t* colour = back_buffer + run.offset;
-  int8_t* depths = depth_buffer + run.offset;
-  const __m256i step = _mm256_set1_epi32(run.step);
-  // Lane e of a holds column 16 * (e / 4) + 2 * (e % 4), and b, c and d the
-  // columns 1, 8 and 9 further on: the order in which the interleaving and
-  // the in-lane pack put the bytes.
-  const __m256i lanes = _mm256_setr_epi32(0, 2, 4, 6, 16, 18, 20, 22);
-  __m256i a = _mm256_add_epi32(_mm256_set1_epi32(run.depth),
-                               _mm256_mullo_epi32(lanes, step));
-  __m256i b = _mm256_add_epi32(a, step);
-  __m256i c = _mm256_add_epi32(a, _mm256_slli_epi32(step, 3));
-  __m256i d = _mm256_add_epi32(c, step);
-  const __m256i group_steps = _mm256_slli_epi32(step, 5);
-  // Whole groups first, then the last group, 1..32 columns, with the
-  // columns past the run kept.
-  const uint32_t last = uint32_t(run.count - 1) / 32 * 32;
-  for (uint32_t k = 0; k != last; k += 32) {
-    write_32(colour + k, depths + k, shades_32(a, b, c, d),
-             _mm256_setzero_si256());
-    a = _mm256_add_epi32(a, group_steps);
-    b = _mm256_add_epi32(b, group_steps);
-    c = _mm256_add_epi32(c, group_steps);
-    d = _mm256_add_epi32(d, group_steps);
-  }
-  const __m256i past = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
-      PAST_RUN + 32 - (uint32_t(run.count) - last)));
-  write_32(colour + last, depths + last, shades_32(a, b, c, d), past);
+  fill_run_32(run.offset, uint32_t(run.count), run.depth, run.step);
 }
 
 // Whether the processor runs AVX2; asked once, before main.
@@ -283,6 +210,8 @@ const bool HAS_AVX2 = runs_avx2();
 bool groups_of_32 = HAS_AVX2;
 
 }  // namespace
+
+bool span_groups_of_32() { return groups_of_32; }
 
 bool set_span_group_width(int16_t columns) {
   if (columns == 16) {

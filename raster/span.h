@@ -23,6 +23,10 @@ void draw_span(int16_t x1, int16_t depth1, int16_t x2, int16_t depth2,
 // way can be checked on one machine. False, changing nothing, for any other
 // width or for 32 on a processor without AVX2.
 bool set_span_group_width(int16_t columns);
+
+// Whether draw_span draws 32 columns at a time, which also lets triangles
+// set up their rows eight at a time (rows_32.h).
+bool span_groups_of_32();
 #endif
 
 // The same run drawn by the plain per-pixel loop: the yardstick for faster

@@ -1,19 +1,21 @@
 #include "raster/triangle.h"
 
+#include "raster/edge.h"
 #include "raster/fixed.h"
 #include "raster/span.h"
+
+// Hosted x86 builds with AVX2 set up eight rows of a triangle at once; the
+// copies of this walk that draw every row through another span filler
+// (ZCUBE_ROW_BY_ROW) keep to the plain loop.
+#if defined(ZCUBE_WIDE_SPANS) && !defined(ZCUBE_ROW_BY_ROW)
+#define ZCUBE_ROWS_32 1
+#include "raster/rows_32.h"
+#endif
 
 namespace {
 
 struct vertex {
   int16_t x, y, depth;
-};
-
-// A side of the triangle: column and depth in 16.16, and their steps per
-// row.
-struct edge {
-  int32_t x, depth;
-  int32_t x_step, depth_step;
 };
 
 void order_by_row(vertex& upper, vertex& lower) {
@@ -31,6 +33,12 @@ void set_steps(edge& side, const vertex& from, const vertex& to,
 }
 
 void walk_rows(edge& long_edge, edge& short_edge, int16_t top, int16_t bottom) {
+#if defined(ZCUBE_ROWS_32)
+  if (span_groups_of_32()) {
+    set_up_rows_32(long_edge, short_edge, top, bottom);
+    return;
+  }
+#endif
   for (int32_t y = top; y < bottom; ++y) {
     draw_span(fixed_floor(long_edge.x), fixed_floor(long_edge.depth),
               fixed_floor(short_edge.x), fixed_floor(short_edge.depth),
@@ -70,9 +78,13 @@ void draw_triangle(int16_t x0, int16_t y0, int16_t depth0, int16_t x1,
   }
 
   int16_t lower_height = int16_t(bottom.y - middle.y);
-  if (lower_height == 0) return;
-  // The short edge goes on from where the upper half left it, which may
-  // fall a little short of the middle vertex; it is not reset.
-  set_steps(short_edge, middle, bottom, lower_height);
-  walk_rows(long_edge, short_edge, middle.y, bottom.y);
+  if (lower_height != 0) {
+    // The short edge goes on from where the upper half left it, which may
+    // fall a little short of the middle vertex; it is not reset.
+    set_steps(short_edge, middle, bottom, lower_height);
+    walk_rows(long_edge, short_edge, middle.y, bottom.y);
+  }
+#if defined(ZCUBE_ROWS_32)
+  if (span_groups_of_32()) draw_set_up_rows_32();
+#endif
 }

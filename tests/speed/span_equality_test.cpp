@@ -198,6 +198,54 @@ TEST_P(SpanEquality, RandomTrianglesDrawTheSamePixels) {
   }
 }
 
+// Triangles at the edges of the row set-up arithmetic: the first row of
+// each flat-topped one runs exactly between its two upper corners.
+struct triangle_case {
+  const char* what;
+  int16_t v[9];
+};
+
+const triangle_case EXTREME_TRIANGLES[] = {
+    {"depth difference wrapping to -32768 over a width wrapping to -1",
+     {-32768, 50, 32767, 32767, 50, -1, 0, 120, 0}},
+    {"depth difference 255", {10, 20, -200, 300, 20, 55, 150, 90, -80}},
+    {"depth difference 256", {10, 30, -200, 300, 30, 56, 150, 95, -80}},
+    {"depth difference -255", {10, 40, 55, 300, 40, -200, 150, 99, -80}},
+    {"depth difference -256", {10, 45, 56, 300, 45, -200, 150, 99, -80}},
+    {"steepest depths over one column",
+     {100, 70, -32768, 101, 70, 32767, 100, 140, -5}},
+    {"steep depths over three columns, a step single precision rounds",
+     {100, 75, -32000, 103, 75, 767, 100, 140, -5}},
+    {"left end on the depth-0 plane", {5, 60, 0, 200, 60, -100, 90, 150, -20}},
+    {"taller than the raster, middle corner above it",
+     {-100, -300, -50, 400, 500, 20, 160, -250, -90}},
+    {"taller than the raster, middle corner below it",
+     {50, -20, -10, 250, 450, -100, 300, 210, -60}},
+    {"rows from the top of the 16-bit range",
+     {20, -32768, -40, 300, 32767, -60, 160, 100, -50}},
+};
+
+class ExtremeTriangles : public ::testing::TestWithParam<int16_t> {};
+
+TEST_P(ExtremeTriangles, DrawTheSamePixels) {
+  TAKE_GROUP_WIDTH(GetParam());
+  std::mt19937 random(99);
+  block_pair wide, reference;
+  for (const triangle_case& t : EXTREME_TRIANGLES) {
+    fill_randomly(wide, reference, random);
+    const int16_t* v = t.v;
+    wide.install();
+    draw_triangle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+    reference.install();
+    draw_triangle_reference(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7],
+                            v[8]);
+    EXPECT_EQ(first_difference(wide, reference), "") << t.what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, ExtremeTriangles,
+                         ::testing::ValuesIn(GROUP_WIDTHS));
+
 INSTANTIATE_TEST_SUITE_P(Ranges, SpanEquality,
                          ::testing::Combine(::testing::ValuesIn(GROUP_WIDTHS),
                                             ::testing::ValuesIn(RANGES)),

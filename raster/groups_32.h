@@ -1,0 +1,179 @@
+// Runs drawn 32 columns at a time with AVX2: the part of the span filler
+// that both draw_span and the eight-row triangle walk (rows_32.cpp) use.
+// Only for hosted x86 builds (ZCUBE_WIDE_SPANS, span.h).
+#pragma once
+
+#include <immintrin.h>
+#include <stdint.h>
+
+#include "display/buffers.h"
+
+#define ZCUBE_AVX2 __attribute__((target("avx2")))
+
+// The running depth at column first + k is depth + k * step in wrapping
+// 32-bit arithmetic, so every column's depth can be formed on its own and
+// thirty-two columns go through at once.
+//
+// The shade is the negated upper half of the running depth. Packing the
+// upper halves to signed bytes with saturation keeps -127..0, the drawable
+// window, exactly, and turns everything outside it into 1..127 or -128; after
+// the negation (in bytes, wrapping) drawable columns hold their shade 0..127
+// and every other column a negative byte. So a column is drawn when its byte
+// is not negative and the stored entry is not greater.
+
+// Read at 32 - n: n bytes of zeros, then all ones (past the run's end).
+alignas(64) inline constexpr int8_t PAST_RUN[64] = {
+    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+// Marks the columns of a group beyond the first `columns` (0..32) of it.
+ZCUBE_AVX2 inline __m256i past_columns(uint32_t columns) {
+  return _mm256_loadu_si256(
+      reinterpret_cast<const __m256i*>(PAST_RUN + 32 - columns));
+}
+
+// The window test, the depth test and both writes for 32 columns; `past`
+// marks the columns beyond the run, which are rewritten unchanged.
+ZCUBE_AVX2 inline void write_32(uint8_t* colour, int8_t* depth, __m256i shades,
+                                __m256i past) {
+  __m256i* depths = reinterpret_cast<__m256i*>(depth);
+  __m256i* colours = reinterpret_cast<__m256i*>(colour);
+  __m256i stored = _mm256_loadu_si256(depths);
+  __m256i old = _mm256_loadu_si256(colours);
+  // Columns past the run are made undrawable. A column is kept where the
+  // stored entry is greater or the shade is negative: both at once, as a
+  // shade below zero is below any entry raised to zero.
+  shades = _mm256_or_si256(shades, past);
+  __m256i kept = _mm256_cmpgt_epi8(
+      _mm256_max_epi8(stored, _mm256_setzero_si256()), shades);
+  _mm256_storeu_si256(depths, _mm256_blendv_epi8(shades, stored, kept));
+  _mm256_storeu_si256(colours, _mm256_blendv_epi8(shades, old, kept));
+}
+
+// The running depths of one group of 32 columns, and the step to the next
+// group. Lane e of a holds column 16 * (e / 4) + 2 * (e % 4), and b, c and
+// d the columns 1, 8 and 9 further on: the order in which the interleaving
+// and the in-lane pack of shades_32 put the bytes.
+struct group_depths {
+  __m256i a, b, c, d;
+  __m256i group_step;
+};
+
+ZCUBE_AVX2 inline group_depths first_group(int32_t depth, int32_t step) {
+  const __m256i steps = _mm256_set1_epi32(step);
+  const __m256i lanes = _mm256_setr_epi32(0, 2, 4, 6, 16, 18, 20, 22);
+  group_depths g;
+  g.a = _mm256_add_epi32(_mm256_set1_epi32(depth),
+                         _mm256_mullo_epi32(lanes, steps));
+  g.b = _mm256_add_epi32(g.a, steps);
+  g.c = _mm256_add_epi32(g.a, _mm256_slli_epi32(steps, 3));
+  g.d = _mm256_add_epi32(g.c, steps);
+  g.group_step = _mm256_slli_epi32(steps, 5);
+  return g;
+}
+
+ZCUBE_AVX2 inline void next_group(group_depths& g) {
+  g.a = _mm256_add_epi32(g.a, g.group_step);
+  g.b = _mm256_add_epi32(g.b, g.group_step);
+  g.c = _mm256_add_epi32(g.c, g.group_step);
+  g.d = _mm256_add_epi32(g.d, g.group_step);
+}
+
+// The upper halves of a and b interleaved as 16-bit words: a's moved down
+// into the even words, b's left in place in the odd ones.
+ZCUBE_AVX2 inline __m256i upper_halves(__m256i a, __m256i b) {
+  return _mm256_blend_epi16(_mm256_srli_epi32(a, 16), b, 0xAA);
+}
+
+// The shades of a group's 32 columns, in column order; negative where not
+// drawable.
+ZCUBE_AVX2 inline __m256i shades_32(const group_depths& g) {
+  __m256i upper_ab = upper_halves(g.a, g.b);
+  __m256i upper_cd = upper_halves(g.c, g.d);
+  return _mm256_sub_epi8(_mm256_setzero_si256(),
+                         _mm256_packs_epi16(upper_ab, upper_cd));
+}
+
+// Draws `count` (1..320) columns from pixel `offset` on, the first at
+// running depth `depth`. Whole groups first, then the last group, 1..32
+// columns, with the columns past the run kept: it reads and rewrites up to
+// 31 bytes beyond the run unchanged, which lie inside the 65536-byte blocks.
+ZCUBE_AVX2 inline void fill_run_32(uint32_t offset, uint32_t count,
+                                   int32_t depth, int32_t step) {
+  uint8_t* colour = back_buffer + offset;
+  int8_t* depths = depth_buffer + offset;
+  group_depths g = first_group(depth, step);
+  const uint32_t last = (count - 1) / 32 * 32;
+  for (uint32_t k = 0; k != last; k += 32) {
+    write_32(colour + k, depths + k, shades_32(g), _mm256_setzero_si256());
+    next_group(g);
+  }
+  write_32(colour + last, depths + last, shades_32(g),
+           past_columns(count - last));
+}
+
+// The same for runs known to need exactly `groups` groups of 32, so that
+// nothing in it branches.
+template <uint32_t groups>
+ZCUBE_AVX2 inline void fill_groups_32(uint32_t offset, uint32_t count,
+                                      int32_t depth, int32_t step) {
+  uint8_t* colour = back_buffer + offset;
+  int8_t* depths = depth_buffer + offset;
+  group_depths g = first_group(depth, step);
+  for (uint32_t k = 0; k != 32 * (groups - 1); k += 32) {
+    write_32(colour + k, depths + k, shades_32(g), _mm256_setzero_si256());
+    next_group(g);
+  }
+  constexpr uint32_t last = 32 * (groups - 1);
+  write_32(colour + last, depths + last, shades_32(g),
+           past_columns(count - last));
+}
+
+// Two runs of 1..16 columns drawn as one group: the first in the lower half
+// of the vectors, the second in the upper half, each with its own depth and
+// step. Each half reads and rewrites up to 15 bytes past its run unchanged.
+// The first run must lie on an earlier row: the bytes past it may be the
+// second run's, so its half is stored first and then overwritten.
+ZCUBE_AVX2 inline void fill_two_short_runs(
+    uint32_t first_offset, uint32_t first_count, int32_t first_depth,
+    int32_t first_step, uint32_t second_offset, uint32_t second_count,
+    int32_t second_depth, int32_t second_step) {
+  const __m256i steps =
+      _mm256_set_m128i(_mm_set1_epi32(second_step), _mm_set1_epi32(first_step));
+  const __m256i lanes = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+  group_depths g;
+  g.a = _mm256_add_epi32(_mm256_set_m128i(_mm_set1_epi32(second_depth),
+                                          _mm_set1_epi32(first_depth)),
+                         _mm256_mullo_epi32(lanes, steps));
+  g.b = _mm256_add_epi32(g.a, steps);
+  g.c = _mm256_add_epi32(g.a, _mm256_slli_epi32(steps, 3));
+  g.d = _mm256_add_epi32(g.c, steps);
+  uint8_t* first_colour = back_buffer + first_offset;
+  uint8_t* second_colour = back_buffer + second_offset;
+  int8_t* first_depths = depth_buffer + first_offset;
+  int8_t* second_depths = depth_buffer + second_offset;
+  const __m256i stored =
+      _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(second_depths),
+                          reinterpret_cast<const __m128i*>(first_depths));
+  const __m256i old =
+      _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(second_colour),
+                          reinterpret_cast<const __m128i*>(first_colour));
+  const __m256i past = _mm256_loadu2_m128i(
+      reinterpret_cast<const __m128i*>(PAST_RUN + 32 - second_count),
+      reinterpret_cast<const __m128i*>(PAST_RUN + 32 - first_count));
+  const __m256i shades = _mm256_or_si256(shades_32(g), past);
+  const __m256i kept = _mm256_cmpgt_epi8(
+      _mm256_max_epi8(stored, _mm256_setzero_si256()), shades);
+  const __m256i depths = _mm256_blendv_epi8(shades, stored, kept);
+  const __m256i colours = _mm256_blendv_epi8(shades, old, kept);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(first_depths),
+                   _mm256_castsi256_si128(depths));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(second_depths),
+                   _mm256_extracti128_si256(depths, 1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(first_colour),
+                   _mm256_castsi256_si128(colours));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(second_colour),
+                   _mm256_extracti128_si256(colours, 1));
+}

@@ -1,0 +1,60 @@
+// The row set-up's steps, eight lanes at a time, against fixed_step for
+// every 16-bit difference over the divisors that rows can have.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "raster/fixed.h"
+#include "raster/span.h"
+
+#if defined(ZCUBE_WIDE_SPANS)
+#include "raster/lane_steps.h"
+
+namespace {
+
+// Every width of a run on the raster either way, and wider ones up to the
+// wrapped 16-bit extremes.
+std::vector<int16_t> row_divisors() {
+  std::vector<int16_t> divisors;
+  for (int width = 1; width <= 320; ++width) {
+    divisors.push_back(int16_t(width));
+    divisors.push_back(int16_t(-width));
+  }
+  for (int width = 321; width <= 32767; width += 331) {
+    divisors.push_back(int16_t(width));
+    divisors.push_back(int16_t(-width));
+  }
+  for (int width : {32767, -32767, -32768}) divisors.push_back(int16_t(width));
+  return divisors;
+}
+
+// fixed_steps for eight differences over one divisor.
+ZCUBE_AVX2 void steps_of(const int32_t* differences, int16_t divisor,
+                         int32_t* steps) {
+  const __m256i quotients = fixed_steps(
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(differences)),
+      _mm256_set1_epi32(divisor));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(steps), quotients);
+}
+
+TEST(LaneSteps, EqualFixedStepForEveryDifference) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 here";
+  for (int16_t divisor : row_divisors()) {
+    int failures = 0;
+    for (int first = -32768; first < 32768; first += 8) {
+      int32_t differences[8], steps[8];
+      for (int lane = 0; lane < 8; ++lane) differences[lane] = first + lane;
+      steps_of(differences, divisor, steps);
+      for (int lane = 0; lane < 8; ++lane) {
+        const int32_t want = fixed_step(int16_t(first + lane), divisor);
+        if (steps[lane] != want && failures++ < 3)
+          ADD_FAILURE() << (first + lane) << " * 65536 / " << divisor
+                        << " gave " << steps[lane] << ", want " << want;
+      }
+    }
+  }
+}
+
+}  // namespace
+#endif
