@@ -114,23 +114,6 @@ ZCUBE_AVX2 inline void fill_run_32(uint32_t offset, uint32_t count,
            past_columns(count - last));
 }
 
-// The same for runs known to need exactly `groups` groups of 32, so that
-// nothing in it branches.
-template <uint32_t groups>
-ZCUBE_AVX2 inline void fill_groups_32(uint32_t offset, uint32_t count,
-                                      int32_t depth, int32_t step) {
-  uint8_t* colour = back_buffer + offset;
-  int8_t* depths = depth_buffer + offset;
-  group_depths g = first_group(depth, step);
-  for (uint32_t k = 0; k != 32 * (groups - 1); k += 32) {
-    write_32(colour + k, depths + k, shades_32(g), _mm256_setzero_si256());
-    next_group(g);
-  }
-  constexpr uint32_t last = 32 * (groups - 1);
-  write_32(colour + last, depths + last, shades_32(g),
-           past_columns(count - last));
-}
-
 // Two runs of 1..16 columns drawn as one group: the first in the lower half
 // of the vectors, the second in the upper half, each with its own depth and
 // step. Each half reads and rewrites up to 15 bytes past its run unchanged.

@@ -11,10 +11,11 @@
 
 // A row's set-up (the order of its ends, its running depth and step, the
 // narrowing to the raster) is the same arithmetic for every row, so eight
-// rows go through it at once in the lanes of a vector. The rows are then
-// drawn sorted by how many groups of 32 columns they need, which lets each
-// kind be drawn by code that does not branch on its length: the lengths of
-// successive rows vary too irregularly to be predicted.
+// rows go through it at once in the lanes of a vector. A third of the cube's
+// rows are 16 columns or shorter: those are drawn two to a vector of 32,
+// the others as draw_span draws them. The order of the rows does not change
+// what is drawn: a pixel ends up with the greatest shade offered to it that
+// is not below what it held.
 
 namespace {
 
@@ -31,17 +32,9 @@ struct row_set_ups {
   alignas(32) int32_t step[MOST_ROWS];
 };
 
-// Rows by their length: up to 16 columns (drawn two rows to a group),
-// and one, two, three or more groups of 32 columns. Each list is appended eight
+// Rows of up to 16 columns, and longer ones. Each list is appended eight
 // entries at a time, whatever the number kept, in the order of the rows.
-enum row_kind {
-  HALF_GROUP,
-  ONE_GROUP,
-  TWO_GROUPS,
-  THREE_GROUPS,
-  MORE_GROUPS,
-  ROW_KINDS
-};
+enum row_kind { SHORT_ROWS, LONG_ROWS, ROW_KINDS };
 
 struct row_lists {
   alignas(32) uint32_t row[ROW_KINDS][MOST_ROWS + LANES];
@@ -170,43 +163,21 @@ ZCUBE_AVX2 inline void set_up_eight(const edge_lanes& long_side,
   _mm256_store_si256(reinterpret_cast<__m256i*>(set_ups.depth + into), depth);
   _mm256_store_si256(reinterpret_cast<__m256i*>(set_ups.step + into), step);
 
-#if EXP_PF
-  for (int32_t lane = 0; lane < LANES; ++lane) {
-    _mm_prefetch(
-        reinterpret_cast<const char*>(back_buffer + set_ups.offset[at + lane]),
-        _MM_HINT_T0);
-    _mm_prefetch(
-        reinterpret_cast<const char*>(depth_buffer + set_ups.offset[at + lane]),
-        _MM_HINT_T0);
-  }
-#endif
-  const __m256i groups =
-      _mm256_srli_epi32(_mm256_add_epi32(count, _mm256_set1_epi32(31)), 5);
-  const __m256i half_group = _mm256_cmpeq_epi32(
+  // Runs of up to 16 columns go two to a vector.
+  const __m256i short_row = _mm256_cmpeq_epi32(
       _mm256_srli_epi32(_mm256_add_epi32(count, _mm256_set1_epi32(15)), 4),
       one);
+  const __m256i long_row = _mm256_cmpgt_epi32(count, _mm256_set1_epi32(16));
   const __m256i first_lane = _mm256_set1_epi32(into);
-  append_rows(HALF_GROUP, half_group, first_lane);
-  append_rows(ONE_GROUP,
-              _mm256_andnot_si256(half_group, _mm256_cmpeq_epi32(groups, one)),
-              first_lane);
-  append_rows(TWO_GROUPS, _mm256_cmpeq_epi32(groups, _mm256_set1_epi32(2)),
-              first_lane);
-  append_rows(THREE_GROUPS, _mm256_cmpeq_epi32(groups, _mm256_set1_epi32(3)),
-              first_lane);
-  append_rows(MORE_GROUPS, _mm256_cmpgt_epi32(groups, _mm256_set1_epi32(3)),
-              first_lane);
+  append_rows(SHORT_ROWS, short_row, first_lane);
+  append_rows(LONG_ROWS, long_row, first_lane);
 }
 
-using run_filler = void (*)(uint32_t offset, uint32_t count, int32_t depth,
-                            int32_t step);
-
-template <run_filler fill>
 ZCUBE_AVX2 inline void fill_listed(const uint32_t* rows, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t r = rows[i];
-    fill(set_ups.offset[r], set_ups.count[r], set_ups.depth[r],
-         set_ups.step[r]);
+    fill_run_32(set_ups.offset[r], set_ups.count[r], set_ups.depth[r],
+                set_ups.step[r]);
   }
 }
 
@@ -228,19 +199,16 @@ ZCUBE_AVX2 void set_up_raster_rows(const edge& long_edge,
 }
 
 ZCUBE_AVX2 void draw_listed_rows() {
-  const uint32_t* half = lists.row[HALF_GROUP];
-  const uint32_t halves = sizes[HALF_GROUP];
-  for (uint32_t i = 0; i + 1 < halves; i += 2) {
-    const uint32_t r = half[i], s = half[i + 1];
+  const uint32_t* short_rows = lists.row[SHORT_ROWS];
+  const uint32_t shorts = sizes[SHORT_ROWS];
+  for (uint32_t i = 0; i + 1 < shorts; i += 2) {
+    const uint32_t r = short_rows[i], s = short_rows[i + 1];
     fill_two_short_runs(set_ups.offset[r], set_ups.count[r], set_ups.depth[r],
                         set_ups.step[r], set_ups.offset[s], set_ups.count[s],
                         set_ups.depth[s], set_ups.step[s]);
   }
-  if (halves % 2) fill_listed<fill_groups_32<1>>(half + halves - 1, 1);
-  fill_listed<fill_groups_32<1>>(lists.row[ONE_GROUP], sizes[ONE_GROUP]);
-  fill_listed<fill_groups_32<2>>(lists.row[TWO_GROUPS], sizes[TWO_GROUPS]);
-  fill_listed<fill_groups_32<3>>(lists.row[THREE_GROUPS], sizes[THREE_GROUPS]);
-  fill_listed<fill_run_32>(lists.row[MORE_GROUPS], sizes[MORE_GROUPS]);
+  if (shorts % 2) fill_listed(short_rows + shorts - 1, 1);
+  fill_listed(lists.row[LONG_ROWS], sizes[LONG_ROWS]);
 }
 
 void move_on(edge& side, uint32_t rows) {

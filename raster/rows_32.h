@@ -9,8 +9,8 @@
 
 // Sets up rows top..bottom - 1 exactly as draw_span would from the floors of
 // the two edges, and moves both edges on by those rows. Both halves of a
-// triangle are set up before its rows are drawn, so that rows of a kind
-// from both are drawn together.
+// triangle are set up before its rows are drawn, so that the short rows of
+// both can be paired.
 void set_up_rows_32(edge& long_edge, edge& short_edge, int16_t top,
                     int16_t bottom);
 
