@@ -34,22 +34,34 @@ ZCUBE_AVX2 inline __m256i past_columns(uint32_t columns) {
       reinterpret_cast<const __m256i*>(PAST_RUN + 32 - columns));
 }
 
-// The window test, the depth test and both writes for 32 columns; `past`
-// marks the columns beyond the run, which are rewritten unchanged.
-ZCUBE_AVX2 inline void write_32(uint8_t* colour, int8_t* depth, __m256i shades,
-                                __m256i past) {
-  __m256i* depths = reinterpret_cast<__m256i*>(depth);
-  __m256i* colours = reinterpret_cast<__m256i*>(colour);
-  __m256i stored = _mm256_loadu_si256(depths);
-  __m256i old = _mm256_loadu_si256(colours);
+// What the window test and the depth test leave in both blocks for 32
+// columns: `stored` and `old` are what the depth and colour blocks held,
+// `past` marks the columns beyond the run, which keep their bytes.
+struct group_bytes {
+  __m256i depths, colours;
+};
+
+ZCUBE_AVX2 inline group_bytes test_32(__m256i stored, __m256i old,
+                                      __m256i shades, __m256i past) {
   // Columns past the run are made undrawable. A column is kept where the
   // stored entry is greater or the shade is negative: both at once, as a
   // shade below zero is below any entry raised to zero.
   shades = _mm256_or_si256(shades, past);
-  __m256i kept = _mm256_cmpgt_epi8(
+  const __m256i kept = _mm256_cmpgt_epi8(
       _mm256_max_epi8(stored, _mm256_setzero_si256()), shades);
-  _mm256_storeu_si256(depths, _mm256_blendv_epi8(shades, stored, kept));
-  _mm256_storeu_si256(colours, _mm256_blendv_epi8(shades, old, kept));
+  return {_mm256_blendv_epi8(shades, stored, kept),
+          _mm256_blendv_epi8(shades, old, kept)};
+}
+
+// The tests and both writes for 32 consecutive columns.
+ZCUBE_AVX2 inline void write_32(uint8_t* colour, int8_t* depth, __m256i shades,
+                                __m256i past) {
+  __m256i* depths = reinterpret_cast<__m256i*>(depth);
+  __m256i* colours = reinterpret_cast<__m256i*>(colour);
+  const group_bytes written = test_32(
+      _mm256_loadu_si256(depths), _mm256_loadu_si256(colours), shades, past);
+  _mm256_storeu_si256(depths, written.depths);
+  _mm256_storeu_si256(colours, written.colours);
 }
 
 // The running depths of one group of 32 columns, and the step to the next
@@ -61,17 +73,22 @@ struct group_depths {
   __m256i group_step;
 };
 
-ZCUBE_AVX2 inline group_depths first_group(int32_t depth, int32_t step) {
-  const __m256i steps = _mm256_set1_epi32(step);
-  const __m256i lanes = _mm256_setr_epi32(0, 2, 4, 6, 16, 18, 20, 22);
+// The depths of a group whose lane e starts at depths[e] + columns[e] *
+// steps[e]; b, c and d follow from a as above.
+ZCUBE_AVX2 inline group_depths group_at(__m256i depths, __m256i steps,
+                                        __m256i columns) {
   group_depths g;
-  g.a = _mm256_add_epi32(_mm256_set1_epi32(depth),
-                         _mm256_mullo_epi32(lanes, steps));
+  g.a = _mm256_add_epi32(depths, _mm256_mullo_epi32(columns, steps));
   g.b = _mm256_add_epi32(g.a, steps);
   g.c = _mm256_add_epi32(g.a, _mm256_slli_epi32(steps, 3));
   g.d = _mm256_add_epi32(g.c, steps);
   g.group_step = _mm256_slli_epi32(steps, 5);
   return g;
+}
+
+ZCUBE_AVX2 inline group_depths first_group(int32_t depth, int32_t step) {
+  return group_at(_mm256_set1_epi32(depth), _mm256_set1_epi32(step),
+                  _mm256_setr_epi32(0, 2, 4, 6, 16, 18, 20, 22));
 }
 
 ZCUBE_AVX2 inline void next_group(group_depths& g) {
@@ -123,40 +140,31 @@ ZCUBE_AVX2 inline void fill_two_short_runs(
     uint32_t first_offset, uint32_t first_count, int32_t first_depth,
     int32_t first_step, uint32_t second_offset, uint32_t second_count,
     int32_t second_depth, int32_t second_step) {
-  const __m256i steps =
-      _mm256_set_m128i(_mm_set1_epi32(second_step), _mm_set1_epi32(first_step));
-  const __m256i lanes = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-  group_depths g;
-  g.a = _mm256_add_epi32(_mm256_set_m128i(_mm_set1_epi32(second_depth),
-                                          _mm_set1_epi32(first_depth)),
-                         _mm256_mullo_epi32(lanes, steps));
-  g.b = _mm256_add_epi32(g.a, steps);
-  g.c = _mm256_add_epi32(g.a, _mm256_slli_epi32(steps, 3));
-  g.d = _mm256_add_epi32(g.c, steps);
+  // Each half holds columns 0..15 of its own run.
+  const group_depths g = group_at(
+      _mm256_set_m128i(_mm_set1_epi32(second_depth),
+                       _mm_set1_epi32(first_depth)),
+      _mm256_set_m128i(_mm_set1_epi32(second_step), _mm_set1_epi32(first_step)),
+      _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
   uint8_t* first_colour = back_buffer + first_offset;
   uint8_t* second_colour = back_buffer + second_offset;
   int8_t* first_depths = depth_buffer + first_offset;
   int8_t* second_depths = depth_buffer + second_offset;
-  const __m256i stored =
+  const group_bytes written = test_32(
       _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(second_depths),
-                          reinterpret_cast<const __m128i*>(first_depths));
-  const __m256i old =
+                          reinterpret_cast<const __m128i*>(first_depths)),
       _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(second_colour),
-                          reinterpret_cast<const __m128i*>(first_colour));
-  const __m256i past = _mm256_loadu2_m128i(
-      reinterpret_cast<const __m128i*>(PAST_RUN + 32 - second_count),
-      reinterpret_cast<const __m128i*>(PAST_RUN + 32 - first_count));
-  const __m256i shades = _mm256_or_si256(shades_32(g), past);
-  const __m256i kept = _mm256_cmpgt_epi8(
-      _mm256_max_epi8(stored, _mm256_setzero_si256()), shades);
-  const __m256i depths = _mm256_blendv_epi8(shades, stored, kept);
-  const __m256i colours = _mm256_blendv_epi8(shades, old, kept);
+                          reinterpret_cast<const __m128i*>(first_colour)),
+      shades_32(g),
+      _mm256_loadu2_m128i(
+          reinterpret_cast<const __m128i*>(PAST_RUN + 32 - second_count),
+          reinterpret_cast<const __m128i*>(PAST_RUN + 32 - first_count)));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(first_depths),
-                   _mm256_castsi256_si128(depths));
+                   _mm256_castsi256_si128(written.depths));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(second_depths),
-                   _mm256_extracti128_si256(depths, 1));
+                   _mm256_extracti128_si256(written.depths, 1));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(first_colour),
-                   _mm256_castsi256_si128(colours));
+                   _mm256_castsi256_si128(written.colours));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(second_colour),
-                   _mm256_extracti128_si256(colours, 1));
+                   _mm256_extracti128_si256(written.colours, 1));
 }

@@ -96,6 +96,16 @@ void fill_randomly(block_pair& a, block_pair& b, std::mt19937& random) {
   }
 }
 
+// One triangle (three corners of column, row and depth) drawn into each
+// pair, by draw_triangle and by the reference.
+void draw_triangle_in_both(block_pair& wide, block_pair& reference,
+                           const int16_t* v) {
+  wide.install();
+  draw_triangle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+  reference.install();
+  draw_triangle_reference(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+}
+
 struct value_range {
   int low, high;
   int pick(std::mt19937& random) const {
@@ -184,11 +194,7 @@ TEST_P(SpanEquality, RandomTrianglesDrawTheSamePixels) {
         v[3 * corner + 1] = int16_t(r.row.pick(random));
         v[3 * corner + 2] = int16_t(r.depth.pick(random));
       }
-      wide.install();
-      draw_triangle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
-      reference.install();
-      draw_triangle_reference(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7],
-                              v[8]);
+      draw_triangle_in_both(wide, reference, v);
       std::string difference = first_difference(wide, reference);
       ASSERT_EQ(difference, "")
           << "round " << round << ", after the triangle (" << v[0] << ", "
@@ -233,12 +239,7 @@ TEST_P(ExtremeTriangles, DrawTheSamePixels) {
   block_pair wide, reference;
   for (const triangle_case& t : EXTREME_TRIANGLES) {
     fill_randomly(wide, reference, random);
-    const int16_t* v = t.v;
-    wide.install();
-    draw_triangle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
-    reference.install();
-    draw_triangle_reference(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7],
-                            v[8]);
+    draw_triangle_in_both(wide, reference, t.v);
     EXPECT_EQ(first_difference(wide, reference), "") << t.what;
   }
 }
