@@ -13,9 +13,11 @@
 // narrowing to the raster) is the same arithmetic for every row, so eight
 // rows go through it at once in the lanes of a vector. A third of the cube's
 // rows are 16 columns or shorter: those are drawn two to a vector of 32,
-// the others as draw_span draws them. The order of the rows does not change
-// what is drawn: a pixel ends up with the greatest shade offered to it that
-// is not below what it held.
+// the others as draw_span draws them. Rows whose depth stays outside the
+// drawable window from end to end are dropped in the set-up: about a sixth
+// of the cube's rows lie wholly behind the depth-0 plane. The order of the rows
+// does not change what is drawn: a pixel ends up with the greatest shade
+// offered to it that is not below what it held.
 
 namespace {
 
@@ -105,6 +107,22 @@ struct edge_lanes {
   }
 };
 
+// Marks the rows that cannot draw anything: both ends' depths lie on one
+// side of the drawable window, -127..0. Two such depths differ by less than
+// 2^15, so when the row's width does not wrap either, its 16.16 depth runs
+// from the left end's toward the right end's a truncated step at a time and
+// never past it: every column, on the raster or off it, lies between the
+// two. A row whose width wraps is drawn as it is.
+ZCUBE_AVX2 inline __m256i out_of_window(__m256i left_depth, __m256i right_depth,
+                                        __m256i width) {
+  const __m256i behind = _mm256_cmpgt_epi32(
+      _mm256_min_epi32(left_depth, right_depth), _mm256_setzero_si256());
+  const __m256i too_near = _mm256_cmpgt_epi32(
+      _mm256_set1_epi32(-127), _mm256_max_epi32(left_depth, right_depth));
+  return _mm256_and_si256(_mm256_or_si256(behind, too_near),
+                          _mm256_cmpgt_epi32(width, _mm256_setzero_si256()));
+}
+
 // Sets up rows first_row + at + 0..7 (those below `rows`, counted from
 // first_row) as set_up_run does, one per lane, as set-ups into..into + 7,
 // and lists them by kind.
@@ -147,8 +165,10 @@ ZCUBE_AVX2 inline void set_up_eight(const edge_lanes& long_side,
   const __m256i past_rows =
       _mm256_cmpgt_epi32(_mm256_add_epi32(lanes, _mm256_set1_epi32(at)),
                          _mm256_set1_epi32(rows - 1));
-  const __m256i dropped = _mm256_or_si256(_mm256_or_si256(empty, past_rows),
-                                          _mm256_cmpgt_epi32(first, last));
+  const __m256i dropped =
+      _mm256_or_si256(_mm256_or_si256(_mm256_or_si256(empty, past_rows),
+                                      _mm256_cmpgt_epi32(first, last)),
+                      out_of_window(left_depth, right_depth, width));
 
   const __m256i y = _mm256_add_epi32(lanes, _mm256_set1_epi32(first_row + at));
   const __m256i offset = _mm256_andnot_si256(

@@ -223,6 +223,9 @@ const triangle_case EXTREME_TRIANGLES[] = {
     {"steep depths over three columns, a step single precision rounds",
      {100, 75, -32000, 103, 75, 767, 100, 140, -5}},
     {"left end on the depth-0 plane", {5, 60, 0, 200, 60, -100, 90, 150, -20}},
+    {"both ends behind the window over a width wrapping to 16 bits, its "
+     "depth brought into the window on the raster",
+     {-32000, 100, 1, 1000, 100, 100, 0, 140, 1}},
     {"taller than the raster, middle corner above it",
      {-100, -300, -50, 400, 500, 20, 160, -250, -90}},
     {"taller than the raster, middle corner below it",
