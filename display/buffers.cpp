@@ -34,6 +34,6 @@ void present_frame(uint8_t colour) {
   }
   while (!(port_in(INPUT_STATUS_PORT) & VERTICAL_RETRACE_BIT)) {
   }
-  copy_to_display(video_memory, back_buffer, VISIBLE_WORDS);
-  fill_buffer(back_buffer, colour);
+  copy_to_display_and_fill(video_memory, back_buffer, doubled(colour),
+                           VISIBLE_WORDS);
 }

@@ -55,11 +55,16 @@ void release_block(depth_block block);
 void fill_words(colour_block block, uint16_t word, uint16_t count);
 void fill_words(depth_block block, uint16_t word, uint16_t count);
 
-// The display memory at segment A000h, offset 0, and the copy of `count`
-// words from the start of a colour block to it, lowest address first.
+// The display memory at segment A000h, offset 0.
 display_address display_memory();
-void copy_to_display(display_address display, colour_block source,
-                     uint16_t count);
+
+// Copies `count` words from the start of a colour block to the display,
+// lowest address first, and then stores `count` copies of `word` over them
+// as fill_words does. The display receives the same words in the same order
+// as from a copy on its own; a machine may clear each part of the block as
+// soon as it has been copied, in one pass over it.
+void copy_to_display_and_fill(display_address display, colour_block source,
+                              uint16_t word, uint16_t count);
 
 // I/O ports (the VGA DAC at 3C6h, 3C8h, 3C9h; input status 1 at 3DAh).
 uint8_t port_in(uint16_t port);

@@ -147,7 +147,8 @@ void fill_words(depth_block, uint16_t word, uint16_t count) {
 
 display_address display_memory() { return DISPLAY_SEGMENT; }
 
-void copy_to_display(display_address display, colour_block, uint16_t count) {
+void copy_to_display_and_fill(display_address display, colour_block,
+                              uint16_t word, uint16_t count) {
   // As double words where the count allows, like the stores above.
   uint16_t from = 0, to = 0;
   uint16_t pairs = count / 2, odd = count % 2;
@@ -161,6 +162,7 @@ void copy_to_display(display_address display, colour_block, uint16_t count) {
       : "+S"(from), "+D"(to), "+c"(pairs)
       : "r"(odd), "r"(display)
       : "memory");
+  store_words(colour_segment, 0, word, count);
 }
 
 uint8_t port_in(uint16_t port) {

@@ -86,20 +86,26 @@ void check_display(colour_block colour) {
   check("mode 13h is set", far_byte(0x40, 0x49) == MODE_320X200X256);
   display_address display = display_memory();
   fill_words(colour, 0x0102, BLOCK_WORDS);
-  copy_to_display(display, colour, VISIBLE_WORDS);
+  copy_to_display_and_fill(display, colour, 0x0102, VISIBLE_WORDS);
   far_write_word(display, 64000, 0x7777);
   colour[2] = 0x33;
   colour[4] = 0x44;
   colour[6] = 0x55;
-  copy_to_display(display, colour, 3);
+  copy_to_display_and_fill(display, colour, 0x2211, 3);
   check("3 words reach the display, the fourth is left",
         far_byte(display, 2) == 0x33 && far_byte(display, 4) == 0x44 &&
             far_byte(display, 6) == 0x02);
+  check("the 3 words copied are then filled in the block, the fourth is left",
+        colour[0] == 0x11 && colour[1] == 0x22 && colour[4] == 0x11 &&
+            colour[5] == 0x22 && colour[6] == 0x55);
   fill_words(colour, 0x0908, BLOCK_WORDS);
-  copy_to_display(display, colour, VISIBLE_WORDS);
+  copy_to_display_and_fill(display, colour, 0x0000, VISIBLE_WORDS);
   check("32000 words fill the visible display and nothing beyond",
         far_word(display, 0) == 0x0908 && far_word(display, 63998) == 0x0908 &&
             far_word(display, 64000) == 0x7777);
+  check("and then the visible raster of the block is cleared, not its tail",
+        colour[0] == 0 && colour[63999] == 0 && colour[64000] == 0x08 &&
+            colour[65535] == 0x09);
 
   // The DAC keeps six bits a channel; read it back through 3C7h.
   port_out(DAC_WRITE_INDEX_PORT, 200);
