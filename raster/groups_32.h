@@ -34,19 +34,24 @@ ZCUBE_AVX2 inline __m256i past_columns(uint32_t columns) {
       reinterpret_cast<const __m256i*>(PAST_RUN + 32 - columns));
 }
 
+// Marks the first `columns` (0..32) columns of a group.
+ZCUBE_AVX2 inline __m256i columns_before(uint32_t columns) {
+  return _mm256_xor_si256(past_columns(columns), _mm256_set1_epi8(-1));
+}
+
 // What the window test and the depth test leave in both blocks for 32
 // columns: `stored` and `old` are what the depth and colour blocks held,
-// `past` marks the columns beyond the run, which keep their bytes.
+// `outside` marks the columns outside the run, which keep their bytes.
 struct group_bytes {
   __m256i depths, colours;
 };
 
 ZCUBE_AVX2 inline group_bytes test_32(__m256i stored, __m256i old,
-                                      __m256i shades, __m256i past) {
-  // Columns past the run are made undrawable. A column is kept where the
+                                      __m256i shades, __m256i outside) {
+  // Columns outside the run are made undrawable. A column is kept where the
   // stored entry is greater or the shade is negative: both at once, as a
   // shade below zero is below any entry raised to zero.
-  shades = _mm256_or_si256(shades, past);
+  shades = _mm256_or_si256(shades, outside);
   const __m256i kept = _mm256_cmpgt_epi8(
       _mm256_max_epi8(stored, _mm256_setzero_si256()), shades);
   return {_mm256_blendv_epi8(shades, stored, kept),
@@ -55,11 +60,11 @@ ZCUBE_AVX2 inline group_bytes test_32(__m256i stored, __m256i old,
 
 // The tests and both writes for 32 consecutive columns.
 ZCUBE_AVX2 inline void write_32(uint8_t* colour, int8_t* depth, __m256i shades,
-                                __m256i past) {
+                                __m256i outside) {
   __m256i* depths = reinterpret_cast<__m256i*>(depth);
   __m256i* colours = reinterpret_cast<__m256i*>(colour);
   const group_bytes written = test_32(
-      _mm256_loadu_si256(depths), _mm256_loadu_si256(colours), shades, past);
+      _mm256_loadu_si256(depths), _mm256_loadu_si256(colours), shades, outside);
   _mm256_storeu_si256(depths, written.depths);
   _mm256_storeu_si256(colours, written.colours);
 }
@@ -114,21 +119,34 @@ ZCUBE_AVX2 inline __m256i shades_32(const group_depths& g) {
 }
 
 // Draws `count` (1..320) columns from pixel `offset` on, the first at
-// running depth `depth`. Whole groups first, then the last group, 1..32
-// columns, with the columns past the run kept: it reads and rewrites up to
-// 31 bytes beyond the run unchanged, which lie inside the 65536-byte blocks.
+// running depth `depth`. The groups start on 32-byte boundaries of the
+// blocks, where a group of 32 loads and stores much faster than across two
+// cache lines; the first group's columns before the run and the last
+// group's columns past it are read and rewritten unchanged. A row is ten
+// whole groups, so no group reaches outside the run's row.
 ZCUBE_AVX2 inline void fill_run_32(uint32_t offset, uint32_t count,
                                    int32_t depth, int32_t step) {
-  uint8_t* colour = back_buffer + offset;
-  int8_t* depths = depth_buffer + offset;
-  group_depths g = first_group(depth, step);
-  const uint32_t last = (count - 1) / 32 * 32;
-  for (uint32_t k = 0; k != last; k += 32) {
+  const uint32_t before = offset % 32;
+  uint8_t* colour = back_buffer + (offset - before);
+  int8_t* depths = depth_buffer + (offset - before);
+  group_depths g =
+      first_group(int32_t(uint32_t(depth) - before * uint32_t(step)), step);
+  const uint32_t end = before + count;
+  const uint32_t last = (end - 1) / 32 * 32;
+  const __m256i columns_ahead = columns_before(before);
+  if (last == 0) {
+    write_32(colour, depths, shades_32(g),
+             _mm256_or_si256(columns_ahead, past_columns(end)));
+    return;
+  }
+  write_32(colour, depths, shades_32(g), columns_ahead);
+  next_group(g);
+  for (uint32_t k = 32; k != last; k += 32) {
     write_32(colour + k, depths + k, shades_32(g), _mm256_setzero_si256());
     next_group(g);
   }
   write_32(colour + last, depths + last, shades_32(g),
-           past_columns(count - last));
+           past_columns(end - last));
 }
 
 // Two runs of 1..16 columns drawn as one group: the first in the lower half

@@ -1,15 +1,21 @@
 #include "platform/virtual/memory.h"
 
 #include <cstring>
+#include <new>
 
 // What a freshly obtained block holds: anything. A pattern makes reliance
 // on it visible.
 constexpr uint8_t UNDEFINED_BYTE = 0xA5;
 
+void memory_device::block_delete::operator()(uint8_t* bytes) const {
+  ::operator delete[](bytes, std::align_val_t(EMULATED_BLOCK_ALIGNMENT));
+}
+
 uint8_t* memory_device::allocate() {
   ++requests;
   if (requests == failing_request) return nullptr;
-  block fresh{std::make_unique<uint8_t[]>(EMULATED_BLOCK_BYTES)};
+  block fresh{std::unique_ptr<uint8_t[], block_delete>(new (std::align_val_t(
+      EMULATED_BLOCK_ALIGNMENT)) uint8_t[EMULATED_BLOCK_BYTES])};
   std::memset(fresh.bytes.get(), UNDEFINED_BYTE, EMULATED_BLOCK_BYTES);
   uint8_t* bytes = fresh.bytes.get();
   blocks.push_back(std::move(fresh));

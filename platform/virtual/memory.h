@@ -8,10 +8,16 @@
 #include <vector>
 
 constexpr size_t EMULATED_BLOCK_BYTES = 65536;
+// Blocks start on a cache line, so that the span filler's groups of 32
+// bytes, which start on multiples of 32 within a block, never straddle two.
+constexpr size_t EMULATED_BLOCK_ALIGNMENT = 64;
 
 struct memory_device {
+  struct block_delete {
+    void operator()(uint8_t* bytes) const;
+  };
   struct block {
-    std::unique_ptr<uint8_t[]> bytes;
+    std::unique_ptr<uint8_t[], block_delete> bytes;
     bool released = false;
   };
   std::vector<block> blocks;
