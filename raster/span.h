@@ -10,9 +10,10 @@
 // both buffers. Pixels off the 320x200 raster are discarded.
 //
 // Hosted x86 builds draw 32 columns at a time with AVX2 where the processor
-// has it and 16 with SSE2 elsewhere; the last group of a run reads and
-// rewrites up to 31 bytes past its end with their own values, so both
-// blocks must be the whole 65536 bytes that allocate_block gives.
+// has it and 16 with SSE2 elsewhere. Groups read and rewrite the bytes
+// around a run with their own values: those of 16 columns go up to 15 bytes
+// past its end, so both blocks must be the whole 65536 bytes that
+// allocate_block gives.
 void draw_span(int16_t x1, int16_t depth1, int16_t x2, int16_t depth2,
                int16_t y);
 
