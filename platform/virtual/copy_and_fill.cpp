@@ -4,8 +4,19 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#define ZCUBE_COPY_AND_FILL_AVX2 1
+#endif
 
 namespace {
+
+// The copy and then the fill, each by the library.
+void copy_then_fill(uint8_t* target, uint8_t* source, uint8_t value,
+                    size_t bytes) {
+  std::memcpy(target, source, bytes);
+  std::memset(source, value, bytes);
+}
+
+#if defined(ZCUBE_COPY_AND_FILL_AVX2)
 
 constexpr size_t STRIDE = 64;
 
@@ -25,8 +36,7 @@ __attribute__((target("avx2"))) void copy_and_fill_avx2(uint8_t* target,
     _mm256_storeu_si256(from, fill);
     _mm256_storeu_si256(from + 1, fill);
   }
-  std::memcpy(target + at, source + at, bytes - at);
-  std::memset(source + at, value, bytes - at);
+  copy_then_fill(target + at, source + at, value, bytes - at);
 }
 
 bool runs_avx2() {
@@ -36,24 +46,17 @@ bool runs_avx2() {
 
 const bool HAS_AVX2 = runs_avx2();
 
+#endif
+
 }  // namespace
 
 void copy_and_fill(uint8_t* target, uint8_t* source, uint8_t value,
                    size_t bytes) {
+#if defined(ZCUBE_COPY_AND_FILL_AVX2)
   if (HAS_AVX2) {
     copy_and_fill_avx2(target, source, value, bytes);
     return;
   }
-  std::memcpy(target, source, bytes);
-  std::memset(source, value, bytes);
-}
-
-#else
-
-void copy_and_fill(uint8_t* target, uint8_t* source, uint8_t value,
-                   size_t bytes) {
-  std::memcpy(target, source, bytes);
-  std::memset(source, value, bytes);
-}
-
 #endif
+  copy_then_fill(target, source, value, bytes);
+}
