@@ -133,13 +133,13 @@ ZCUBE_AVX2 inline void fill_run_32(uint32_t offset, uint32_t count,
       first_group(int32_t(uint32_t(depth) - before * uint32_t(step)), step);
   const uint32_t end = before + count;
   const uint32_t last = (end - 1) / 32 * 32;
-  const __m256i columns_ahead = columns_before(before);
+  const __m256i before_run = columns_before(before);
   if (last == 0) {
     write_32(colour, depths, shades_32(g),
-             _mm256_or_si256(columns_ahead, past_columns(end)));
+             _mm256_or_si256(before_run, past_columns(end)));
     return;
   }
-  write_32(colour, depths, shades_32(g), columns_ahead);
+  write_32(colour, depths, shades_32(g), before_run);
   next_group(g);
   for (uint32_t k = 32; k != last; k += 32) {
     write_32(colour + k, depths + k, shades_32(g), _mm256_setzero_si256());
