@@ -1,6 +1,8 @@
 #include "platform/dos/frame_count.h"
 
+#include "display/ports.h"
 #include "platform/dos/far.h"
+#include "platform/dos/frame_timing.h"
 
 #if defined(ZCUBE_COUNT_FRAMES)
 
@@ -10,11 +12,14 @@ namespace {
 // the PC's time, which in an emulator is the emulated time.
 constexpr uint32_t MEASURED_TICKS = 182;
 
+bool timing_frames;
 uint32_t frames_shown;
 uint32_t first_tick;
 uint32_t last_tick;
 
 uint32_t timer_ticks() { return far_dword(0x40, 0x6C); }
+
+}  // namespace
 
 void write_number(uint32_t value) {
   char digits[11];
@@ -28,9 +33,10 @@ void write_number(uint32_t value) {
   console_write(first);
 }
 
-}  // namespace
+void start_frame_count() { timing_frames = start_frame_timing(); }
 
 mouse_status count_frame(mouse_status status) {
+  if (timing_frames) return time_frame(status);
   // The clock starts when the first frame is on the screen, so set-up time
   // is not counted.
   uint32_t now = timer_ticks();
@@ -44,7 +50,17 @@ mouse_status count_frame(mouse_status status) {
   return status;
 }
 
+bool answer_port_in(uint16_t port, uint8_t& value) {
+  if (!timing_frames || port != INPUT_STATUS_PORT) return false;
+  value = input_status_without_wait();
+  return true;
+}
+
 void report_frame_count() {
+  if (timing_frames) {
+    end_frame_timing();
+    return;
+  }
   write_number(frames_shown - 1);
   console_write(" frames in ");
   write_number(last_tick - first_tick);

@@ -167,6 +167,7 @@ void copy_to_display_and_fill(display_address display, colour_block,
 
 uint8_t port_in(uint16_t port) {
   uint8_t value;
+  if (answer_port_in(port, value)) return value;
   asm volatile("inb %w1, %0" : "=a"(value) : "Nd"(port));
   return value;
 }
