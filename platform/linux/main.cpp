@@ -3,11 +3,14 @@
 #include <string>
 
 #include "driver/demo.h"
+#include "platform/linux/command_line.h"
 #include "platform/linux/front_end.h"
 #include "platform/linux/window.h"
 #include "platform/virtual/monotonic_clock.h"
 
-int main() {
+int main(int argc, char** argv) {
+  int status = 0;
+  if (answer_command_line(argc, argv, status)) return status;
   std::string reason;
   if (!start_video(reason)) {
     std::fprintf(stderr, "zcube: cannot open a window: %s\n", reason.c_str());

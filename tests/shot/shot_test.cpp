@@ -364,6 +364,8 @@ TEST_F(shot, BadArgumentsGiveUsageAndStatus2) {
       {"--script", "s", "--gif", "g.gif", "--first"},
       {"--script", "s", "0", "0", "-o", "d"},
       {"--help", "0"},
+      {"--version", "0"},
+      {"--help", "--version"},
   };
   for (const std::vector<std::string>& args : cases) {
     std::string line;
@@ -380,6 +382,11 @@ TEST_F(shot, BadArgumentsGiveUsageAndStatus2) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: zcube-shot"), std::string::npos);
   EXPECT_NE(help.out.find("--aspect"), std::string::npos);
+
+  run_result version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "zcube-shot " ZCUBE_VERSION "\n");
+  EXPECT_EQ(version.err, "");
 }
 
 TEST_F(shot, UnwritableFileNamesItsReasonAndLeavesNothing) {

@@ -24,6 +24,9 @@ int main(int argc, char** argv) {
     case shot_mode::help:
       std::printf("%s\n%s", SYNOPSIS, DETAILS);
       return 0;
+    case shot_mode::version:
+      std::printf("zcube-shot %s\n", ZCUBE_VERSION);
+      return 0;
     case shot_mode::png: {
       shown_frame frame = render_frame(uint8_t(options.yaw),
                                        uint8_t(options.pitch), options.first);

@@ -8,7 +8,7 @@ const char SYNOPSIS[] =
     "       zcube-shot YAW PITCH --raw [--first]\n"
     "       zcube-shot --sweep [--jobs N]\n"
     "       zcube-shot --script FILE (-o DIR | --gif FILE.gif)\n"
-    "       zcube-shot --help\n";
+    "       zcube-shot --help | --version\n";
 
 const char DETAILS[] =
     "Renders the cube on the emulated PC with the program's own code.\n"
@@ -35,6 +35,7 @@ const char DETAILS[] =
     "               Every shown frame goes to DIR as frame-0000.png, ... or\n"
     "               into one looping GIF, 2/100 s per frame\n"
     "  -h, --help   this text\n"
+    "  --version    the version\n"
     "\n"
     "Exit status: 0 done, 1 a file could not be read or written, 2 bad\n"
     "arguments.\n";
@@ -55,7 +56,7 @@ bool parse_arguments(int argc, char** argv, shot_options& options,
                      std::string& error) {
   std::vector<std::string> positional;
   std::vector<std::string> seen;
-  bool raw = false, sweep = false, help = false;
+  bool raw = false, sweep = false, help = false, version = false;
   bool has_output = false, has_gif = false, has_scale = false, has_jobs = false;
   std::string gif;
 
@@ -113,6 +114,8 @@ bool parse_arguments(int argc, char** argv, shot_options& options,
       sweep = true;
     } else if (arg == "-h" || arg == "--help") {
       help = true;
+    } else if (arg == "--version") {
+      version = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       error = "unknown option " + arg;
       return false;
@@ -122,12 +125,12 @@ bool parse_arguments(int argc, char** argv, shot_options& options,
   }
 
   bool scripted = !options.script.empty();
-  if (help) {
+  if (help || version) {
     if (argc != 2) {
-      error = "--help stands alone";
+      error = std::string(help ? "--help" : "--version") + " stands alone";
       return false;
     }
-    options.mode = shot_mode::help;
+    options.mode = help ? shot_mode::help : shot_mode::version;
     return true;
   }
   if (sweep + scripted + !positional.empty() != 1) {

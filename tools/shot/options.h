@@ -3,7 +3,15 @@
 
 #include <string>
 
-enum class shot_mode { help, png, raw, sweep, script_pngs, script_gif };
+enum class shot_mode {
+  help,
+  version,
+  png,
+  raw,
+  sweep,
+  script_pngs,
+  script_gif
+};
 
 struct shot_options {
   shot_mode mode = shot_mode::help;
