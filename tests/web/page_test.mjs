@@ -1,5 +1,6 @@
 // The zcube page in Chromium: the prompt, the key read, mode 13h on the
-// canvas pixel for pixel as zcube-shot draws it, and the ways a run ends.
+// canvas pixel for pixel as zcube-shot draws it, and the ways a run ends,
+// with a mouse and a keyboard and on touch screens.
 // Usage: node page_test.mjs PAGE_DIR ZCUBE_SHOT
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
@@ -65,8 +66,8 @@ after(async () => {
   if (scratch) rmSync(scratch, {recursive: true, force: true});
 });
 
-async function openPage() {
-  const page = await browser.newPage({viewport: {width: 1280, height: 900}});
+async function openPage(screen = {viewport: {width: 1280, height: 900}}) {
+  const page = await browser.newPage(screen);
   page.setDefaultTimeout(WAIT_MS);
   const problems = [];
   page.on('pageerror', (error) => problems.push(String(error)));
@@ -97,6 +98,16 @@ async function waitForEnd(page, expectedModes) {
   assert.deepEqual(await modes(page), expectedModes);
   assert.equal(await shown(page, '#picture'), false);
   assert.match(await page.textContent('#text'), /zcube has ended/);
+}
+
+// After "Start again": the prompt of a fresh run, then the page closed.
+async function assertStartedAgain(page, problems) {
+  await page.waitForFunction(
+      () => document.getElementById('text').textContent.includes(
+          'Press any key'));
+  assert.deepEqual(await modes(page), []);
+  assert.deepEqual(problems, []);
+  await page.close();
 }
 
 // Where a canvas pixel's centre lies on the page.
@@ -140,12 +151,7 @@ describe('zcube page', () => {
         await page.keyboard.press('Escape');
         await waitForEnd(page, []);
         await page.click('#again');
-        await page.waitForFunction(
-            () => document.getElementById('text').textContent.includes(
-                'Press any key'));
-        assert.deepEqual(await modes(page), []);
-        assert.deepEqual(problems, []);
-        await page.close();
+        await assertStartedAgain(page, problems);
       });
 
   test(
@@ -202,4 +208,224 @@ describe('zcube page', () => {
         assert.deepEqual(problems, []);
         await page.close();
       });
+});
+
+// Touch screens: a phone and a tablet, each upright and on its side, and
+// the narrowest common phone.
+const PHONE = {width: 390, height: 844};
+const TABLET = {width: 820, height: 1180};
+const touchScreen = (viewport, deviceScaleFactor) =>
+    ({viewport, deviceScaleFactor, isMobile: true, hasTouch: true});
+const SCREENS = [
+  {name: 'phone', ...touchScreen(PHONE, 3)},
+  {name: 'phone on its side',
+   ...touchScreen({width: PHONE.height, height: PHONE.width}, 3)},
+  {name: 'narrow phone', ...touchScreen({width: 360, height: 640}, 2)},
+  {name: 'tablet', ...touchScreen(TABLET, 2)},
+  {name: 'tablet on its side',
+   ...touchScreen({width: TABLET.height, height: TABLET.width}, 2)},
+];
+
+// Asserts that the whole 80x25 text screen and its first `count` lines lie
+// inside the viewport, none cut off, and that nothing scrolls sideways.
+async function assertTextFits(page, count, what) {
+  const fit = await page.evaluate((count) => {
+    const text = document.getElementById('text');
+    const node = text.firstChild;
+    const style = getComputedStyle(text);
+    const screen = text.getBoundingClientRect();
+    const inner = {
+      left: screen.left + parseFloat(style.paddingLeft),
+      right: screen.right - parseFloat(style.paddingRight),
+      height: screen.height - parseFloat(style.paddingTop) -
+          parseFloat(style.paddingBottom),
+      lineHeight: parseFloat(style.lineHeight),
+    };
+    const lines = [];
+    let at = 0;
+    for (const line of node.data.split('\n').slice(0, count)) {
+      const range = document.createRange();
+      range.setStart(node, at);
+      range.setEnd(node, at + line.length);
+      const {left, right, top, bottom} = range.getBoundingClientRect();
+      lines.push({line, left, right, top, bottom});
+      at += line.length + 1;
+    }
+    const root = document.documentElement;
+    return {
+      lines,
+      screen: {
+        left: screen.left, right: screen.right, top: screen.top,
+        bottom: screen.bottom,
+      },
+      inner,
+      width: root.clientWidth,
+      height: root.clientHeight,
+      scrollWidth: root.scrollWidth,
+    };
+  }, count);
+  // Within layout's rounding (1/64 px), far less than a character.
+  const SLACK = 0.1;
+  const inside = (box, room) => box.left >= room.left - SLACK &&
+      box.right <= room.right + SLACK && box.top >= room.top - SLACK &&
+      box.bottom <= room.bottom + SLACK;
+  const viewport = {left: 0, right: fit.width, top: 0, bottom: fit.height};
+  assert.ok(
+      inside(fit.screen, viewport),
+      `${what}: text screen ${JSON.stringify(fit.screen)} outside ${
+          fit.width}x${fit.height}`);
+  assert.ok(fit.scrollWidth <= fit.width, `${what}: scrolls sideways`);
+  assert.ok(
+      fit.inner.height >= 25 * fit.inner.lineHeight - SLACK,
+      `${what}: text screen ${fit.inner.height} px high, not 25 rows of ${
+          fit.inner.lineHeight} px`);
+  assert.equal(fit.lines.length, count);
+  const room = {...viewport, left: fit.inner.left, right: fit.inner.right};
+  for (const line of fit.lines) {
+    assert.ok(
+        inside(line, room), `${what}: "${line.line}" at ${line.left}..${
+            line.right} is cut off`);
+  }
+  // A line's width over its characters is one column: all 80 fit.
+  const widest =
+      fit.lines.reduce((a, b) => a.line.length > b.line.length ? a : b);
+  const column = (widest.right - widest.left) / widest.line.length;
+  assert.ok(
+      80 * column <= fit.inner.right - fit.inner.left + 0.5,
+      `${what}: 80 columns of ${column} px do not fit`);
+}
+
+// Counts the program's mouse polls, so that a test can let it see the
+// pointer as it is now and react.
+async function countPolls(page) {
+  await page.evaluate(() => {
+    const poll = zcube.pollMouse;
+    zcube.polls = 0;
+    zcube.pollMouse = function() {
+      ++this.polls;
+      return poll.call(this);
+    };
+  });
+}
+async function waitForPolls(page, count) {
+  const from = await page.evaluate(() => zcube.polls);
+  await page.waitForFunction(
+      (until) => zcube.polls >= until, from + count, {polling: 10});
+}
+
+// Fingers on the page through DevTools, as a touch screen gives them:
+// `points` are all the fingers down after the event, each {x, y, id};
+// `timestamp`, in seconds, is when the screen felt it (by default now).
+function fingers(page) {
+  const session = page.context().newCDPSession(page);
+  return async (type, points = [], timestamp = undefined) => {
+    await (await session).send(
+        'Input.dispatchTouchEvent', {type, touchPoints: points, timestamp});
+  };
+}
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+describe('zcube page on a touch screen', () => {
+  for (const screen of SCREENS) {
+    test(`${screen.name}: the text screen fits`, async () => {
+      const {page, problems} = await openPage(screen);
+      await assertTextFits(page, STARTUP_LINES.length, screen.name);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+  }
+
+  for (const screen of [SCREENS[0], SCREENS[3]]) {
+    test(
+        `${screen.name}: a tap continues, a drag turns the cube, ` +
+            'long presses, flicks and pinches do not end the run, a tap does',
+        async () => {
+          const {page, problems} = await openPage(screen);
+          const touch = fingers(page);
+          await page.tap('#text');
+          await waitForGraphics(page);
+          await countPolls(page);
+          await page.evaluate(() => {
+            window.menus = [];
+            window.addEventListener(
+                'contextmenu', (event) => menus.push(event.defaultPrevented));
+          });
+          const at = (column, row) =>
+              pixelCentre(page, column, row).then(({x, y}) => ({x, y, id: 0}));
+          const stillRunning = async (yaw, pitch, what) => {
+            await waitForPolls(page, 3);
+            assert.deepEqual(await modes(page), [GRAPHICS_MODE], what);
+            await waitForPicture(
+                page, expectedPicture(yaw, pitch, scratch), what);
+          };
+
+          // A drag across the picture, the finger held where it stopped.
+          await touch('touchStart', [await at(20, 20)]);
+          for (let step = 1; step <= 10; ++step) {
+            await touch(
+                'touchMove', [await at(20 + 18 * step, 20 + 8 * step)]);
+          }
+          await waitForPicture(
+              page, expectedPicture(400 & 255, 100, scratch), 'drag');
+          await touch('touchEnd');
+          await stillRunning(400 & 255, 100, 'after the drag');
+
+          // A long press: down longer than a tap, not moving.
+          await touch('touchStart', [await at(100, 50)]);
+          await sleep(800);
+          await touch('touchEnd');
+          await stillRunning(200, 50, 'after a long press');
+
+          // A flick: quick, but further than a tap.
+          const flick = await at(60, 150);
+          await touch('touchStart', [flick]);
+          await touch('touchMove', [{...flick, x: flick.x + 40}]);
+          await touch('touchEnd');
+          await waitForPolls(page, 3);
+          assert.deepEqual(await modes(page), [GRAPHICS_MODE], 'flick');
+
+          // A pinch: the first finger drives, the second is ignored, and the
+          // page does not zoom.
+          const first = await at(60, 40);
+          const second = {...(await at(250, 150)), id: 1};
+          await touch('touchStart', [first]);
+          await touch('touchStart', [first, second]);
+          for (let step = 1; step <= 5; ++step) {
+            const moved = {x: second.x + 8 * step, y: second.y + 6 * step};
+            await touch('touchMove', [first, {...second, ...moved}]);
+          }
+          await waitForPicture(
+              page, expectedPicture(120, 40, scratch), 'pinch');
+          await sleep(400);
+          await touch('touchEnd');
+          await stillRunning(120, 40, 'after a pinch');
+
+          const view = await page.evaluate(() => ({
+            scrollX, scrollY, scale: visualViewport.scale,
+          }));
+          assert.deepEqual(view, {scrollX: 0, scrollY: 0, scale: 1});
+          const kept = await page.evaluate(() => menus);
+          assert.ok(kept.every(Boolean), `context menus ${kept}`);
+
+          // A tap of 50 ms, however late the events arrive.
+          const now = Date.now() / 1000;
+          await touch('touchStart', [await at(160, 100)], now);
+          await touch('touchEnd', [], now + 0.05);
+          await waitForEnd(page, [GRAPHICS_MODE, TEXT_MODE]);
+
+          // "Start again": on the screen, big enough for a finger, and a tap
+          // on it starts afresh.
+          await assertTextFits(page, STARTUP_LINES.length, 'at the end');
+          const again = await page.locator('#again').boundingBox();
+          assert.ok(
+              again.height >= 44, `"Start again" ${again.height} px high`);
+          assert.ok(
+              again.x >= 0 && again.y >= 0 &&
+                  again.x + again.width <= screen.viewport.width &&
+                  again.y + again.height <= screen.viewport.height,
+              `"Start again" at ${JSON.stringify(again)}`);
+          await page.tap('#again');
+          await assertStartedAgain(page, problems);
+        });
+  }
 });
