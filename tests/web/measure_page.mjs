@@ -1,5 +1,6 @@
-// Size of the page and what the tab costs at the prompt (3 s) and while
-// the cube turns (the pointer circles over the canvas for 10 s): the CPU
+// Size of the page and what the tab costs at the prompt (3 s), with the cube
+// shown and the pointer still (3 s) and while the cube turns (the pointer
+// circles over the canvas for 10 s): the CPU
 // time of Chromium's processes (DevTools SystemInfo.getProcessInfo), the
 // tab's main thread busy time (Performance.getMetrics TaskDuration) and the
 // pictures drawn. Prints figures; checks nothing.
@@ -80,6 +81,12 @@ report(promptStart, await sample());
 await page.keyboard.press('Enter');
 await page.waitForFunction(() => zcube.refreshes > 0);
 const box = await page.locator('#picture').boundingBox();
+await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+await new Promise((done) => setTimeout(done, 1000));
+const stillStart = await sample();
+await new Promise((done) => setTimeout(done, 3000));
+console.log('over 3 s with the cube shown and the pointer still:');
+report(stillStart, await sample());
 
 const start = await sample();
 for (let step = 0; performance.now() - start.at < seconds * 1000; ++step) {
