@@ -347,17 +347,26 @@ def package(args):
         expect(os.path.isfile(deb), "cpack made no %s: %s" % (
             name, os.listdir(work)))
 
-        def field(name):
-            return run([args.dpkg_deb, "-f", deb,
-                        name]).stdout.decode().rstrip("\n")
-
+        # The control fields, as dpkg-deb -I shows them after the sizes.
         info = run([args.dpkg_deb, "-I", deb])
         expect(info.returncode == 0, "dpkg-deb -I: %s" % info.stderr.decode())
-        for name_, value in [("Package", "zcube"), ("Version", args.version),
-                             ("Architecture", architecture),
-                             ("Section", "games"), ("Priority", "optional")]:
-            expect(field(name_) == value, "%s is %r, not %r" % (
-                name_, field(name_), value))
+        fields = {}
+        key = None
+        for line in info.stdout.decode().splitlines():
+            if line.startswith("  ") and key:
+                fields[key] += "\n" + line[1:]
+            elif ":" in line and not line.startswith("  "):
+                key, value = line[1:].split(":", 1)
+                fields[key] = value.strip()
+
+        def field(name):
+            return fields.get(name, "")
+
+        for key, value in [("Package", "zcube"), ("Version", args.version),
+                           ("Architecture", architecture),
+                           ("Section", "games"), ("Priority", "optional")]:
+            expect(field(key) == value, "%s is %r, not %r" % (
+                key, field(key), value))
         expect("<" in field("Maintainer"), "Maintainer without an address")
         depends = [d.strip().split(" ")[0] for d in
                    field("Depends").split(",")]
@@ -378,8 +387,8 @@ def package(args):
         expect(contents.returncode == 0, "dpkg-deb -c failed")
         found = {}
         for line in contents.stdout.decode().splitlines():
-            fields = line.split()
-            mode, owner, path = fields[0], fields[1], fields[5]
+            columns = line.split()
+            mode, owner, path = columns[0], columns[1], columns[5]
             expect(owner == "root/root", "%s is owned by %s" % (path, owner))
             path = path[2:].rstrip("/")
             if not path:
@@ -448,6 +457,7 @@ def main():
     parser.add_argument("--mandoc", default="mandoc")
     parser.add_argument("--groff", default="groff")
     args = parser.parse_args()
+    args.build = os.path.abspath(args.build)
     try:
         SCENARIOS[args.scenario](args)
     except Failure as failure:
