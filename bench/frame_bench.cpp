@@ -17,8 +17,12 @@
 #include "display/raster.h"
 #include "driver/draw_cube.h"
 #include "platform/virtual/copy_and_fill.h"
-#include "raster/reference_raster.h"
 #include "raster/span.h"
+#include "raster/triangle.h"
+#if defined(ZCUBE_X86_FAST_PATHS)
+#include "raster/x86/choice.h"
+#include "raster/x86/span_16.h"
+#endif
 
 // The display buffer of the copy. Nothing here reads it, so it is visible to
 // other files: were it private to this one, the compiler would drop every
@@ -99,8 +103,10 @@ void run_frames(benchmark::State& state, void (*draw)()) {
 void frame(benchmark::State& state) { run_frames(state, draw_cube); }
 BENCHMARK(frame);
 
+// Every row drawn by the plain walk and draw_span, whatever the build.
 void frame_reference(benchmark::State& state) {
-  run_frames(state, draw_cube_reference);
+  run_frames(state,
+             draw_cube_with<draw_triangle_by<walk_triangle_rows<draw_span>>>);
 }
 BENCHMARK(frame_reference);
 
@@ -181,10 +187,20 @@ void run_spans(benchmark::State& state,
 void spans(benchmark::State& state) { run_spans(state, draw_span); }
 BENCHMARK(spans)->UseManualTime();
 
-void spans_reference(benchmark::State& state) {
-  run_spans(state, draw_span_reference);
+#if defined(ZCUBE_X86_FAST_PATHS)
+// The SSE2 span filler of processors without AVX2.
+void spans_16(benchmark::State& state) { run_spans(state, draw_span_16); }
+BENCHMARK(spans_16)->UseManualTime();
+
+// Whole frames with the rows drawn 16 columns at a time, as on a processor
+// without AVX2.
+void frame_16(benchmark::State& state) {
+  set_span_group_width(16);
+  run_frames(state, draw_cube);
+  set_span_group_width(32);
 }
-BENCHMARK(spans_reference)->UseManualTime();
+BENCHMARK(frame_16);
+#endif
 
 }  // namespace
 

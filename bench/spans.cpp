@@ -1,18 +1,14 @@
 #include "bench/spans.h"
 
+#include "driver/draw_cube.h"
 #include "geometry/transform.h"
-
-// Defined by the recording build of the rasterizer's triangle walk (see
-// CMakeLists.txt), in which these names stand for draw_span, draw_triangle
-// and draw_cube.
-void record_span(int16_t x1, int16_t depth1, int16_t x2, int16_t depth2,
-                 int16_t y);
-void record_cube();
+#include "raster/triangle.h"
 
 static std::vector<span>* recording = nullptr;
 
-void record_span(int16_t x1, int16_t depth1, int16_t x2, int16_t depth2,
-                 int16_t y) {
+// Stands in for draw_span in the reference walk.
+static void record_span(int16_t x1, int16_t depth1, int16_t x2, int16_t depth2,
+                        int16_t y) {
   recording->push_back({x1, depth1, x2, depth2, y});
 }
 
@@ -28,7 +24,7 @@ void cube_scene::transform(uint8_t yaw, uint8_t pitch) const {
 
 void record_cube_spans(std::vector<span>& spans) {
   recording = &spans;
-  record_cube();
+  draw_cube_with<draw_triangle_by<walk_triangle_rows<record_span>>>();
   recording = nullptr;
 }
 

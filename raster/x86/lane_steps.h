@@ -1,11 +1,11 @@
 // 16.16 steps formed eight lanes at a time with AVX2, for the row set-up
-// of rows_32.cpp. Only for hosted x86 builds (ZCUBE_WIDE_SPANS, span.h).
+// of rows_32.cpp.
 #pragma once
 
 #include <immintrin.h>
 #include <stdint.h>
 
-#include "raster/groups_32.h"
+#include "raster/x86/groups_32.h"
 
 // The 16-bit value in the lower half of each lane, sign-extended.
 ZCUBE_AVX2 inline __m256i lower_half_signed(__m256i v) {

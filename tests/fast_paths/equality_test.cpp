@@ -1,10 +1,11 @@
-// The wide span filler draws exactly what the per-pixel loop draws, in groups
-// of 16 columns (SSE2) and of 32 (AVX2, where the processor has it): on
-// random runs and triangles, inside the ranges the cube produces and far
+// The x86 paths draw exactly what the plain walk and draw_span draw, in
+// groups of 16 columns (SSE2) and of 32 (AVX2, where the processor has it):
+// on random runs and triangles, inside the ranges the cube produces and far
 // beyond them, over any prior buffer contents, and on every frame of the
 // cube.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -18,19 +19,19 @@
 #include "geometry/cube.h"
 #include "geometry/transform.h"
 #include "geometry/trig.h"
-#include "raster/reference_raster.h"
 #include "raster/span.h"
 #include "raster/triangle.h"
+#include "raster/x86/choice.h"
 
 namespace {
 
 constexpr size_t BLOCK_BYTES = 65536;
 
-// The group widths that draw_span can be made to take.
+// The group widths that the rows can be drawn in.
 constexpr int16_t GROUP_WIDTHS[] = {16, 32};
 
-// Makes draw_span draw groups of `columns` for the life of a test and gives
-// it back its own choice (the widest the processor runs) afterwards.
+// Makes triangles draw groups of `columns` for the life of a test and gives
+// them back their own choice (the widest the processor runs) afterwards.
 class group_width {
  public:
   explicit group_width(int16_t columns) : taken_(take(columns)) {}
@@ -42,21 +43,15 @@ class group_width {
   bool taken() const { return taken_; }
 
  private:
-  static bool take(int16_t columns) {
-#if defined(ZCUBE_WIDE_SPANS)
-    return set_span_group_width(columns);
-#else
-    (void)columns;
-    return false;
-#endif
-  }
+  static bool take(int16_t columns) { return set_span_group_width(columns); }
   bool taken_;
 };
 
-#define TAKE_GROUP_WIDTH(columns)   \
-  group_width width_taken(columns); \
-  if (!width_taken.taken())         \
-  GTEST_SKIP() << "draw_span has no groups of " << (columns) << " columns here"
+#define TAKE_GROUP_WIDTH(columns)                                 \
+  group_width width_taken(columns);                               \
+  if (!width_taken.taken())                                       \
+  GTEST_SKIP() << "this processor has no groups of " << (columns) \
+               << " columns here"
 
 // A colour block and a depth block, as the emulated PC hands them out.
 struct block_pair {
@@ -96,14 +91,25 @@ void fill_randomly(block_pair& a, block_pair& b, std::mt19937& random) {
   }
 }
 
+// The plain rasterizer, whatever the build.
+constexpr auto draw_triangle_plain =
+    draw_triangle_by<walk_triangle_rows<draw_span>>;
+
 // One triangle (three corners of column, row and depth) drawn into each
-// pair, by draw_triangle and by the reference.
+// pair, by draw_triangle and by the plain rasterizer.
 void draw_triangle_in_both(block_pair& wide, block_pair& reference,
                            const int16_t* v) {
   wide.install();
   draw_triangle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
   reference.install();
-  draw_triangle_reference(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+  draw_triangle_plain(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+}
+
+// One run drawn by the fast path: a triangle whose only row is the run,
+// from (x1, depth1) on the long edge to (x2, depth2) on the short one.
+void draw_run_as_triangle(int16_t x1, int16_t depth1, int16_t x2,
+                          int16_t depth2, int16_t y) {
+  draw_triangle(x1, y, depth1, x2, y, depth2, x1, int16_t(y + 1), depth1);
 }
 
 struct value_range {
@@ -167,14 +173,15 @@ TEST_P(SpanEquality, RandomRunsDrawTheSamePixels) {
       if (run % 3 == 0) x2 = int16_t(x1 + int(random() % 40) - 20);
       int16_t depth1 = int16_t(r.depth.pick(random));
       int16_t depth2 = int16_t(r.depth.pick(random));
-      int16_t y = int16_t(r.row.pick(random));
+      // Its row and the next are the triangle's.
+      int16_t y = int16_t(std::min(r.row.pick(random), 32766));
       wide.install();
-      draw_span(x1, depth1, x2, depth2, y);
+      draw_run_as_triangle(x1, depth1, x2, depth2, y);
       reference.install();
-      draw_span_reference(x1, depth1, x2, depth2, y);
+      draw_span(x1, depth1, x2, depth2, y);
       std::string difference = first_difference(wide, reference);
       ASSERT_EQ(difference, "")
-          << "round " << round << ", after draw_span(" << x1 << ", " << depth1
+          << "round " << round << ", after the run (" << x1 << ", " << depth1
           << ", " << x2 << ", " << depth2 << ", " << y << ")";
     }
   }
@@ -273,9 +280,9 @@ TEST_P(SpanEqualityAtTheEnd, RunsEndingOnTheLastRow) {
       int16_t depth1 = int16_t(int(random() % 140) - 130);
       int16_t depth2 = int16_t(int(random() % 140) - 130);
       wide.install();
-      draw_span(int16_t(first), depth1, int16_t(last), depth2, 199);
+      draw_run_as_triangle(int16_t(first), depth1, int16_t(last), depth2, 199);
       reference.install();
-      draw_span_reference(int16_t(first), depth1, int16_t(last), depth2, 199);
+      draw_span(int16_t(first), depth1, int16_t(last), depth2, 199);
     }
   }
   EXPECT_EQ(first_difference(wide, reference), "");
@@ -309,7 +316,7 @@ class CubeFrames : public ::testing::TestWithParam<std::tuple<int16_t, int>> {
     wide.install();
     draw_cube();
     reference.install();
-    draw_cube_reference();
+    draw_cube_with<draw_triangle_plain>();
     return first_difference(wide, reference);
   }
 

@@ -1,17 +1,30 @@
-// The row set-up's steps, eight lanes at a time, against fixed_step for
-// every 16-bit difference over the divisors that rows can have.
+// The fast paths' steps against fixed_step's exact division: the row
+// set-up's, eight lanes at a time, for every 16-bit difference over the
+// divisors that rows can have, and the SSE2 span filler's reciprocal step
+// for every difference over every width of a run on the raster.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "raster/fixed.h"
-#include "raster/span.h"
-
-#if defined(ZCUBE_WIDE_SPANS)
-#include "raster/lane_steps.h"
+#include "raster/x86/lane_steps.h"
+#include "raster/x86/run_step.h"
 
 namespace {
+
+TEST(RunStep, EqualsFixedStepForEveryDifferenceAndWidth) {
+  int failures = 0;
+  for (int width = 1; width <= WIDEST_RECIPROCAL; ++width) {
+    for (int difference = -32768; difference < 32768; ++difference) {
+      const int32_t got = run_step(int16_t(difference), int16_t(width));
+      const int32_t want = fixed_step(int16_t(difference), int16_t(width));
+      if (got != want && failures++ < 3)
+        ADD_FAILURE() << difference << " * 65536 / " << width << " gave " << got
+                      << ", want " << want;
+    }
+  }
+}
 
 // Every width of a run on the raster either way, and wider ones up to the
 // wrapped 16-bit extremes.
@@ -57,4 +70,3 @@ TEST(LaneSteps, EqualFixedStepForEveryDifference) {
 }
 
 }  // namespace
-#endif

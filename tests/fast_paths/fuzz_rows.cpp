@@ -1,4 +1,4 @@
-// libFuzzer target: the wide span filler and the per-pixel loop draw the
+// libFuzzer target: the x86 paths and the plain walk with draw_span draw the
 // same pixels for any runs and triangles over any prior buffer contents.
 //
 // Input: 8 bytes that seed the prior contents of both blocks, then records of
@@ -12,9 +12,9 @@
 #include <cstring>
 
 #include "display/buffers.h"
-#include "raster/reference_raster.h"
 #include "raster/span.h"
 #include "raster/triangle.h"
+#include "raster/x86/choice.h"
 
 namespace {
 
@@ -82,14 +82,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       wide.install();
       draw_triangle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
       reference.install();
-      draw_triangle_reference(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7],
-                              v[8]);
+      draw_triangle_by<walk_triangle_rows<draw_span>>(
+          v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
       check("draw_triangle", v, 9);
     } else {
+      // A run is drawn by the fast path as a triangle of that one row.
+      if (v[4] == 32767) v[4] = 32766;
       wide.install();
-      draw_span(v[0], v[1], v[2], v[3], v[4]);
+      draw_triangle(v[0], v[4], v[1], v[2], v[4], v[3], v[0], int16_t(v[4] + 1),
+                    v[1]);
       reference.install();
-      draw_span_reference(v[0], v[1], v[2], v[3], v[4]);
+      draw_span(v[0], v[1], v[2], v[3], v[4]);
       check("draw_span", v, 5);
     }
   }

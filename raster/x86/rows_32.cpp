@@ -1,13 +1,10 @@
-#include "raster/rows_32.h"
+#include "raster/x86/rows_32.h"
 
-#include "raster/span.h"
-
-#if defined(ZCUBE_WIDE_SPANS)
 #include <immintrin.h>
 
 #include "display/raster.h"
-#include "raster/groups_32.h"
-#include "raster/lane_steps.h"
+#include "raster/x86/groups_32.h"
+#include "raster/x86/lane_steps.h"
 
 // A row's set-up (the order of its ends, its running depth and step, the
 // narrowing to the raster) is the same arithmetic for every row, so eight
@@ -46,8 +43,8 @@ struct row_lists {
 // registers.
 using list_sizes = uint32_t[ROW_KINDS];
 
-// The rows of the triangle being drawn, from set_up_rows_32 until
-// draw_set_up_rows_32.
+// The rows of the triangle being drawn, set up for both halves before any
+// is drawn, so that the short rows of both can be paired.
 row_set_ups set_ups;
 row_lists lists;
 list_sizes sizes;
@@ -236,10 +233,10 @@ void move_on(edge& side, uint32_t rows) {
   side.depth = int32_t(uint32_t(side.depth) + rows * uint32_t(side.depth_step));
 }
 
-}  // namespace
-
-void set_up_rows_32(edge& long_edge, edge& short_edge, int16_t top,
-                    int16_t bottom) {
+// Sets up rows top..bottom - 1 exactly as draw_span would from the floors of
+// the two edges, and moves both edges on by those rows.
+void set_up_rows(edge& long_edge, edge& short_edge, int16_t top,
+                 int16_t bottom) {
   if (top >= bottom) return;
   // Only rows 0..199 can draw anything.
   const int32_t first_row = top < 0 ? 0 : top;
@@ -253,10 +250,15 @@ void set_up_rows_32(edge& long_edge, edge& short_edge, int16_t top,
   move_on(short_edge, rows);
 }
 
-void draw_set_up_rows_32() {
+}  // namespace
+
+void draw_triangle_rows_32(const triangle_rows& rows) {
+  edge long_edge = rows.long_edge, short_edge = rows.short_edge;
+  set_up_rows(long_edge, short_edge, rows.top, rows.middle);
+  short_edge.x_step = rows.lower_x_step;
+  short_edge.depth_step = rows.lower_depth_step;
+  set_up_rows(long_edge, short_edge, rows.middle, rows.bottom);
   draw_listed_rows();
   rows_set_up = 0;
   for (uint32_t& size : sizes) size = 0;
 }
-
-#endif

@@ -1,12 +1,12 @@
-// Runs drawn 32 columns at a time with AVX2: the part of the span filler
-// that both draw_span and the eight-row triangle walk (rows_32.cpp) use.
-// Only for hosted x86 builds (ZCUBE_WIDE_SPANS, span.h).
+// Runs drawn 32 columns at a time with AVX2, for the eight-row triangle
+// walk of rows_32.cpp. All pixel writes of the AVX2 path are in this file.
 #pragma once
 
 #include <immintrin.h>
 #include <stdint.h>
 
 #include "display/buffers.h"
+#include "raster/x86/past_run.h"
 
 #define ZCUBE_AVX2 __attribute__((target("avx2")))
 
@@ -20,13 +20,6 @@
 // the negation (in bytes, wrapping) drawable columns hold their shade 0..127
 // and every other column a negative byte. So a column is drawn when its byte
 // is not negative and the stored entry is not greater.
-
-// Read at 32 - n: n bytes of zeros, then all ones (past the run's end).
-alignas(64) inline constexpr int8_t PAST_RUN[64] = {
-    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
-    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
-    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
 // Marks the columns of a group beyond the first `columns` (0..32) of it.
 ZCUBE_AVX2 inline __m256i past_columns(uint32_t columns) {
