@@ -295,6 +295,11 @@ async function assertTextFits(page, count, what) {
       `${what}: 80 columns of ${column} px do not fit`);
 }
 
+// Whether a Playwright bounding box lies inside the viewport.
+const onScreen = (box, viewport) => box.x >= 0 && box.y >= 0 &&
+    box.x + box.width <= viewport.width + 0.1 &&
+    box.y + box.height <= viewport.height + 0.1;
+
 // Counts the program's mouse polls, so that a test can let it see the
 // pointer as it is now and react.
 async function countPolls(page) {
@@ -344,6 +349,12 @@ describe('zcube page on a touch screen', () => {
           const touch = fingers(page);
           await page.tap('#text');
           await waitForGraphics(page);
+          // The picture on the screen whole, at 4:3.
+          const box = await page.locator('#picture').boundingBox();
+          assert.ok(
+              onScreen(box, screen.viewport) &&
+                  Math.abs(box.width * 3 - box.height * 4) < 1,
+              `picture at ${JSON.stringify(box)}`);
           await countPolls(page);
           await page.evaluate(() => {
             window.menus = [];
@@ -420,9 +431,7 @@ describe('zcube page on a touch screen', () => {
           assert.ok(
               again.height >= 44, `"Start again" ${again.height} px high`);
           assert.ok(
-              again.x >= 0 && again.y >= 0 &&
-                  again.x + again.width <= screen.viewport.width &&
-                  again.y + again.height <= screen.viewport.height,
+              onScreen(again, screen.viewport),
               `"Start again" at ${JSON.stringify(again)}`);
           await page.tap('#again');
           await assertStartedAgain(page, problems);
