@@ -152,9 +152,13 @@ cls
             for line in commands:
                 f.write(line + "\n")
             f.write("exit\n")
+        self._run_dosbox(["-conf", conf])
+
+    def _run_dosbox(self, arguments, folder=None):
+        """Starts DOSBox with `arguments` in `folder` and finds its window."""
         self.log = open(os.path.join(self.folder, "dosbox.log"), "w")
         self.dosbox = subprocess.Popen(
-            ["dosbox", "-conf", conf], env=self.env,
+            ["dosbox", *arguments], cwd=folder, env=self.env,
             stdout=self.log, stderr=subprocess.STDOUT,
             start_new_session=True)
         # A short run may be over before its window is ever seen; a session
