@@ -38,6 +38,7 @@ DATA = {
 # into the same folder.
 DOS_FILES = {
     "usr/share/zcube/ZCUBE.COM": 0o644,
+    "usr/share/zcube/zcube.conf": 0o644,
 }
 WEB_FILES = ["zcube.html", "zcube.js", "zcube.wasm"]
 
