@@ -16,7 +16,6 @@
 #include "display/buffers.h"
 #include "display/raster.h"
 #include "driver/draw_cube.h"
-#include "platform/virtual/copy_and_fill.h"
 #include "raster/span.h"
 #include "raster/triangle.h"
 #if defined(ZCUBE_X86_FAST_PATHS)
@@ -76,10 +75,10 @@ double memory_floor_ns() {
 }
 
 // One frame of the loop, minus the wait for retrace: transform, the twelve
-// draw calls, the copy to the display with the clear of the back buffer
-// (into a buffer of our own, by the copy that the emulated PC's
-// copy_to_display_and_fill makes, without its bookkeeping) and the depth
-// clear, cycling through every orientation.
+// draw calls, the copy to the display (into a buffer of our own, by the
+// library copy that the emulated PC makes, without its bookkeeping), the
+// clear of the back buffer and the depth clear, cycling through every
+// orientation.
 void run_frames(benchmark::State& state, void (*draw)()) {
   cube_scene scene;
   install_blocks();
@@ -89,8 +88,8 @@ void run_frames(benchmark::State& state, void (*draw)()) {
     uint16_t orientation = scattered_orientation(frame++);
     scene.transform(uint8_t(orientation >> 8), uint8_t(orientation));
     draw();
-    copy_and_fill(bench_display_bytes, back_buffer, CLEAR_COLOUR,
-                  VISIBLE_BYTES);
+    std::memcpy(bench_display_bytes, back_buffer, VISIBLE_BYTES);
+    fill_buffer(back_buffer, CLEAR_COLOUR);
     fill_buffer(depth_buffer, EMPTY_DEPTH);
     benchmark::ClobberMemory();
   }
@@ -114,18 +113,6 @@ void memory_floor(benchmark::State& state) {
   for (auto _ : state) memory_floor_once();
 }
 BENCHMARK(memory_floor);
-
-// The same bytes moved as the frames move them: the copy with the clear of
-// the back buffer in one pass, then the depth clear.
-void frame_memory(benchmark::State& state) {
-  for (auto _ : state) {
-    copy_and_fill(bench_display_bytes, colour_bytes, CLEAR_COLOUR,
-                  VISIBLE_BYTES);
-    std::memset(depth_bytes, EMPTY_DEPTH, VISIBLE_BYTES);
-    benchmark::ClobberMemory();
-  }
-}
-BENCHMARK(frame_memory);
 
 // The spans of a stretch of the scattered walk, one frame's worth each.
 struct recorded_frames {

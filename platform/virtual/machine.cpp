@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/virtual/copy_and_fill.h"
 #include "platform/virtual/pc.h"
 
 void console_write(const char* text) { the_pc().console.write(text); }
@@ -57,14 +56,8 @@ void copy_to_display_and_fill(display_address display, colour_block source,
   virtual_pc& pc = the_pc();
   if (pc.screen.keep_frames)
     pc.display_copy_times_ns.push_back(pc.clock->now_ns());
-  // The copy is over before the emulated time moves on, so copying and
-  // clearing part by part shows the display the same frame.
-  if (uint8_t(word) == uint8_t(word >> 8)) {
-    copy_and_fill(display, source, uint8_t(word), size_t(count) * 2);
-  } else {
-    std::memcpy(display, source, size_t(count) * 2);
-    store_words(source, word, count);
-  }
+  std::memcpy(display, source, size_t(count) * 2);
+  store_words(source, word, count);
   pc.vga.display_written();
 }
 

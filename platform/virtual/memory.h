@@ -8,8 +8,9 @@
 #include <vector>
 
 constexpr size_t EMULATED_BLOCK_BYTES = 65536;
-// Blocks start on a cache line, so that the span filler's groups of 32
-// bytes, which start on multiples of 32 within a block, never straddle two.
+// Blocks start on a cache line, as a DOS block starts a segment of its own:
+// the x86 fast paths (raster/x86/) draw groups of 32 bytes that start on
+// multiples of 32 within a block, which then never straddle two lines.
 constexpr size_t EMULATED_BLOCK_ALIGNMENT = 64;
 
 struct memory_device {

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "display/buffers.h"
-#include "platform/virtual/copy_and_fill.h"
 #include "platform/virtual/pc.h"
 #include "tests/core/raster_support.h"
 
@@ -97,32 +96,6 @@ TEST_F(Present, CopiesTheRasterThenClearsItLeavingTheTail) {
     ASSERT_EQ(blocks.colour[i], before.colour[i]) << "back buffer byte " << i;
   }
   EXPECT_EQ(blocks.depth, before.depth) << "present_frame touched depth";
-}
-
-// The emulated PC's one-pass copy and fill, at lengths around its stride of
-// 64 bytes and off its alignment, against a copy and a fill one after the
-// other; the bytes around both ranges stay as they were.
-TEST(CopyAndFill, CopiesThenFillsExactlyTheBytesAsked) {
-  struct length_case {
-    size_t offset, bytes;
-  };
-  const length_case cases[] = {
-      {0, 0},  {0, 1},   {3, 31},   {0, 63},           {0, 64},
-      {1, 65}, {5, 200}, {7, 1000}, {0, RASTER_BYTES}, {17, RASTER_BYTES}};
-  for (const length_case& c : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << "offset " << c.offset << ", " << c.bytes << " bytes");
-    std::vector<uint8_t> source(BLOCK_BYTES), target(BLOCK_BYTES, 0x5A);
-    for (size_t i = 0; i < source.size(); ++i) source[i] = uint8_t(i * 7 + 3);
-    std::vector<uint8_t> want_source = source, want_target = target;
-    std::copy_n(source.begin() + c.offset, c.bytes,
-                want_target.begin() + c.offset);
-    std::fill_n(want_source.begin() + c.offset, c.bytes, 0xC3);
-    copy_and_fill(target.data() + c.offset, source.data() + c.offset, 0xC3,
-                  c.bytes);
-    EXPECT_EQ(target, want_target);
-    EXPECT_EQ(source, want_source);
-  }
 }
 
 TEST(Buffers, FillBufferSetsTheRasterOnly) {
