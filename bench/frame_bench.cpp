@@ -31,8 +31,6 @@ alignas(64) uint8_t bench_display_bytes[VISIBLE_BYTES];
 namespace {
 
 constexpr uint8_t CLEAR_COLOUR = 0;
-constexpr uint8_t EMPTY_DEPTH = 0x81;
-constexpr uint8_t START_FILL = 0xFF;
 constexpr size_t BLOCK_BYTES = 65536;
 
 alignas(64) uint8_t colour_bytes[BLOCK_BYTES];
@@ -42,8 +40,7 @@ alignas(64) int8_t depth_bytes[BLOCK_BYTES];
 void install_blocks() {
   back_buffer = colour_bytes;
   depth_buffer = depth_bytes;
-  fill_whole_block(back_buffer, START_FILL);
-  fill_whole_block(depth_buffer, START_FILL);
+  fill_blocks_for_start();
   fill_buffer(back_buffer, CLEAR_COLOUR);
   fill_buffer(depth_buffer, EMPTY_DEPTH);
 }
@@ -80,13 +77,14 @@ double memory_floor_ns() {
 // clear of the back buffer and the depth clear, cycling through every
 // orientation.
 void run_frames(benchmark::State& state, void (*draw)()) {
-  cube_scene scene;
+  scene cube;
+  build_scene(cube);
   install_blocks();
   uint32_t frame = 0;
   steady::time_point start = steady::now();
   for (auto _ : state) {
-    uint16_t orientation = scattered_orientation(frame++);
-    scene.transform(uint8_t(orientation >> 8), uint8_t(orientation));
+    turn_to_scattered(cube, frame++);
+    project_scene(cube);
     draw();
     std::memcpy(bench_display_bytes, back_buffer, VISIBLE_BYTES);
     fill_buffer(back_buffer, CLEAR_COLOUR);
@@ -125,12 +123,12 @@ const recorded_frames& cube_frames() {
   constexpr uint32_t FRAMES = 4096;
   static recorded_frames recorded = [] {
     recorded_frames r;
-    cube_scene scene;
+    scene cube;
+    build_scene(cube);
     for (uint32_t i = 0; i < FRAMES; ++i) {
-      uint16_t orientation = scattered_orientation(i);
-      scene.transform(uint8_t(orientation >> 8), uint8_t(orientation));
+      turn_to_scattered(cube, i);
       r.frame_start.push_back(r.spans.size());
-      record_cube_spans(r.spans);
+      record_cube_spans(cube, r.spans);
       int64_t columns = 0;
       for (size_t s = r.frame_start.back(); s < r.spans.size(); ++s)
         columns += columns_visited(r.spans[s]);

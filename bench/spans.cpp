@@ -1,7 +1,6 @@
 #include "bench/spans.h"
 
 #include "driver/draw_cube.h"
-#include "geometry/transform.h"
 #include "raster/triangle.h"
 
 static std::vector<span>* recording = nullptr;
@@ -12,17 +11,14 @@ static void record_span(int16_t x1, int16_t depth1, int16_t x2, int16_t depth2,
   recording->push_back({x1, depth1, x2, depth2, y});
 }
 
-cube_scene::cube_scene() {
-  build_trig_tables(cos_table, sin_table);
-  set_up_cube_model(model_x, model_y, model_z);
+void turn_to_scattered(scene& s, uint32_t i) {
+  const uint16_t orientation = scattered_orientation(i);
+  s.view.yaw = uint8_t(orientation >> 8);
+  s.view.pitch = uint8_t(orientation);
 }
 
-void cube_scene::transform(uint8_t yaw, uint8_t pitch) const {
-  view_state view{yaw, pitch, 0, 0, 0, -28};
-  transform_vertices(view, model_x, model_y, model_z, cos_table, sin_table);
-}
-
-void record_cube_spans(std::vector<span>& spans) {
+void record_cube_spans(const scene& s, std::vector<span>& spans) {
+  project_scene(s);
   recording = &spans;
   draw_cube_with<draw_triangle_by<walk_triangle_rows<record_span>>>();
   recording = nullptr;

@@ -8,10 +8,7 @@
 #include <vector>
 
 #include "driver/demo.h"
-#include "driver/draw_cube.h"
-#include "geometry/cube.h"
-#include "geometry/transform.h"
-#include "geometry/trig.h"
+#include "driver/scene.h"
 #include "platform/virtual/pc.h"
 #include "tests/core/raster_support.h"
 
@@ -35,13 +32,11 @@ using frame_pixels = std::vector<uint8_t>;
 frame_pixels rendered_frame(int yaw, int pitch) {
   test_blocks blocks(0x00, -127);
   blocks.install();
-  int16_t cos_table[ANGLE_STEPS], sin_table[ANGLE_STEPS];
-  build_trig_tables(cos_table, sin_table);
-  int16_t model_x[CUBE_CORNERS], model_y[CUBE_CORNERS], model_z[CUBE_CORNERS];
-  set_up_cube_model(model_x, model_y, model_z);
-  view_state view{uint8_t(yaw), uint8_t(pitch), 0, 0, 0, -28};
-  transform_vertices(view, model_x, model_y, model_z, cos_table, sin_table);
-  draw_cube();
+  scene cube;
+  build_scene(cube);
+  cube.view.yaw = uint8_t(yaw);
+  cube.view.pitch = uint8_t(pitch);
+  draw_scene(cube);
   return frame_pixels(blocks.colour.begin(),
                       blocks.colour.begin() + RASTER_BYTES);
 }

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
+#include "driver/scene.h"
 #include "geometry/cube.h"
-#include "geometry/trig.h"
 
 namespace {
 
@@ -16,23 +16,21 @@ struct corner {
 
 class Transform : public ::testing::Test {
  protected:
-  void SetUp() override {
-    build_trig_tables(cos_table, sin_table);
-    set_up_cube_model(model_x, model_y, model_z);
-  }
+  void SetUp() override { build_scene(cube); }
 
   corner project(int yaw, int pitch, int i) {
     transform(yaw, pitch);
     return {screen_x[i], screen_y[i], screen_depth[i]};
   }
 
+  // The program's own view, turned.
   void transform(int yaw, int pitch) {
-    view_state view{uint8_t(yaw), uint8_t(pitch), 0, 0, 0, -28};
-    transform_vertices(view, model_x, model_y, model_z, cos_table, sin_table);
+    cube.view.yaw = uint8_t(yaw);
+    cube.view.pitch = uint8_t(pitch);
+    project_scene(cube);
   }
 
-  int16_t cos_table[ANGLE_STEPS], sin_table[ANGLE_STEPS];
-  int16_t model_x[CUBE_CORNERS], model_y[CUBE_CORNERS], model_z[CUBE_CORNERS];
+  scene cube;
 };
 
 struct orientation_case {
@@ -156,8 +154,8 @@ TEST_F(Transform, RangesOverAllOrientations) {
 TEST_F(Transform, OffsetsAreAddedBeforeProjection) {
   // Corner 0 at rest with the cube moved: x 50 + 10, y 50 - 20, depth
   // 50 - 28 + 6 = 28, divisor 284.
-  view_state view{0, 0, 0, 10, -20, -22};
-  transform_vertices(view, model_x, model_y, model_z, cos_table, sin_table);
+  cube.view = view_state{0, 0, 0, 10, -20, -22};
+  project_scene(cube);
   EXPECT_EQ(screen_x[0], 60 * 256 / 284 + 160);
   EXPECT_EQ(screen_y[0], -30 * 256 / 284 + 100);
   EXPECT_EQ(screen_depth[0], 28);

@@ -16,9 +16,7 @@
 #include "display/buffers.h"
 #include "display/raster.h"
 #include "driver/draw_cube.h"
-#include "geometry/cube.h"
-#include "geometry/transform.h"
-#include "geometry/trig.h"
+#include "driver/scene.h"
 #include "raster/span.h"
 #include "raster/triangle.h"
 #include "raster/x86/choice.h"
@@ -295,24 +293,22 @@ INSTANTIATE_TEST_SUITE_P(Groups, SpanEqualityAtTheEnd,
 // The parameter is the group width and, for the sweep, its part.
 class CubeFrames : public ::testing::TestWithParam<std::tuple<int16_t, int>> {
  protected:
-  int16_t cos_table[ANGLE_STEPS], sin_table[ANGLE_STEPS];
-  int16_t model_x[CUBE_CORNERS], model_y[CUBE_CORNERS], model_z[CUBE_CORNERS];
+  scene cube;
   block_pair wide, reference;
 
   void SetUp() override {
-    build_trig_tables(cos_table, sin_table);
-    set_up_cube_model(model_x, model_y, model_z);
+    build_scene(cube);
     for (block_pair* pair : {&wide, &reference}) {
       pair->install();
-      fill_whole_block(back_buffer, 0xFF);
-      fill_whole_block(depth_buffer, 0xFF);
+      fill_blocks_for_start();
     }
   }
 
   // Draws one orientation into both pairs and says where they differ.
   std::string compare_frame(uint8_t yaw, uint8_t pitch) {
-    view_state view{yaw, pitch, 0, 0, 0, -28};
-    transform_vertices(view, model_x, model_y, model_z, cos_table, sin_table);
+    cube.view.yaw = yaw;
+    cube.view.pitch = pitch;
+    project_scene(cube);
     wide.install();
     draw_cube();
     reference.install();
@@ -324,8 +320,8 @@ class CubeFrames : public ::testing::TestWithParam<std::tuple<int16_t, int>> {
   void clear_both() {
     for (block_pair* pair : {&wide, &reference}) {
       pair->install();
-      fill_buffer(back_buffer, 0);
-      fill_buffer(depth_buffer, 0x81);
+      fill_buffer(back_buffer, cube.clear_colour);
+      fill_buffer(depth_buffer, EMPTY_DEPTH);
     }
   }
 };

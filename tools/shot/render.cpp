@@ -5,16 +5,7 @@
 
 #include "display/buffers.h"
 #include "display/machine.h"
-#include "display/ports.h"
-#include "display/video.h"
-#include "driver/draw_cube.h"
-#include "geometry/transform.h"
 #include "platform/virtual/pc.h"
-
-constexpr uint8_t START_FILL = 0xFF;
-constexpr uint8_t CLEAR_COLOUR = 0;
-constexpr uint8_t EMPTY_DEPTH = 0x81;
-constexpr int16_t Z_OFFSET = -28;
 
 frame_renderer::frame_renderer(bool first) {
   virtual_pc& pc = reset_pc();
@@ -25,15 +16,11 @@ frame_renderer::frame_renderer(bool first) {
     std::fprintf(stderr, "zcube-shot: the emulated PC has no memory\n");
     std::exit(1);
   }
-  fill_whole_block(depth_buffer, START_FILL);
-  fill_whole_block(back_buffer, START_FILL);
-  build_trig_tables(cos_table_, sin_table_);
-  set_video_mode(MODE_320X200X256);
-  set_palette();
-  set_up_cube_model(model_x_, model_y_, model_z_);
+  fill_blocks_for_start();
+  set_up_scene(scene_);
   if (!first) {
     // What present_frame and the depth clear leave behind each frame.
-    fill_buffer(back_buffer, CLEAR_COLOUR);
+    fill_buffer(back_buffer, scene_.clear_colour);
     fill_buffer(depth_buffer, EMPTY_DEPTH);
   }
 }
@@ -44,12 +31,9 @@ frame_renderer::~frame_renderer() {
 }
 
 void frame_renderer::draw(uint8_t yaw, uint8_t pitch) {
-  view_state view{yaw, pitch, 0, 0, 0, Z_OFFSET};
-  transform_vertices(view, model_x_, model_y_, model_z_, cos_table_,
-                     sin_table_);
-  draw_cube();
-  present_frame(CLEAR_COLOUR);
-  fill_buffer(depth_buffer, EMPTY_DEPTH);
+  scene_.view.yaw = yaw;
+  scene_.view.pitch = pitch;
+  draw_frame(scene_);
 }
 
 const uint8_t* frame_renderer::shown_pixels() const {

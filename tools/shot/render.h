@@ -4,13 +4,11 @@
 
 #include <cstdint>
 
-#include "geometry/cube.h"
-#include "geometry/trig.h"
+#include "driver/scene.h"
 #include "platform/virtual/screen.h"
 
 // Owns the emulated PC while it lives (the machine is global, so one at a
-// time). Set-up follows the program's start: blocks, start fill, tables,
-// mode 13h, palette, model.
+// time). Set-up is the program's start: blocks, start fill, set_up_scene.
 class frame_renderer {
  public:
   // With `first`, the next frame is drawn over the start fill (colour and
@@ -21,8 +19,8 @@ class frame_renderer {
   frame_renderer(const frame_renderer&) = delete;
   frame_renderer& operator=(const frame_renderer&) = delete;
 
-  // Transforms, draws and presents one frame, then clears the depth buffer
-  // as the loop does, which leaves the later-frame state for the next one.
+  // One pass of the frame loop (draw_frame) with this orientation, which
+  // leaves the later-frame state for the next one.
   void draw(uint8_t yaw, uint8_t pitch);
 
   // The SHOWN_PIXELS bytes of display memory.
@@ -31,11 +29,7 @@ class frame_renderer {
   shown_frame picture() const;
 
  private:
-  int16_t cos_table_[ANGLE_STEPS];
-  int16_t sin_table_[ANGLE_STEPS];
-  int16_t model_x_[CUBE_CORNERS];
-  int16_t model_y_[CUBE_CORNERS];
-  int16_t model_z_[CUBE_CORNERS];
+  scene scene_;
 };
 
 // The frame shown for one orientation.
