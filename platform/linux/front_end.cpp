@@ -43,6 +43,7 @@ void connect_front_end(virtual_pc& pc) {
     mouse_device& mouse = machine->mouse;
     mouse.move_to(input.position.x, input.position.y);
     mouse.current.buttons = input.buttons;
+    if (input.failed) window_failed = true;
     if (input.closed || stop_signal() || window_failed) {
       mouse.current.buttons |= STOP_BUTTONS;
     }

@@ -5,10 +5,12 @@
 #include "driver/demo.h"
 #include "platform/linux/command_line.h"
 #include "platform/linux/front_end.h"
+#include "platform/linux/terminal.h"
 #include "platform/linux/window.h"
 #include "platform/virtual/monotonic_clock.h"
 
 int main(int argc, char** argv) {
+  keep_standard_descriptors_open();
   int status = 0;
   if (answer_command_line(argc, argv, status)) return status;
   std::string reason;

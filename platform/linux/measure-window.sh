@@ -2,8 +2,7 @@
 # Measures zcube's window on an Xvfb display of its own while the cube turns:
 #  1. zcube-measure-window: the program in its window with the mouse moving
 #     every frame; prints presented frames per second and the process's CPU
-#     (also with the picture scaled by the program, and with the window
-#     left undrawn, for comparison).
+#     (also with the window left undrawn, for comparison).
 #  2. zcube itself, turned by the real pointer (xdotool moves it about 70
 #     times a second); prints zcube's and Xvfb's CPU from /proc.
 # Usage: platform/linux/measure-window.sh [BUILD_DIR] [SECONDS]
@@ -41,8 +40,6 @@ cpu_ticks() {  # user + system time of a process, in clock ticks
 
 echo "== zcube-measure-window, $seconds s, yaw +2 and pitch +1 every frame"
 "$measure" "$seconds"
-echo "== the same, scaled by the program instead of the X server"
-"$measure" "$seconds" --no-server-scaling
 echo "== the same with the window left undrawn: what the rest costs"
 "$measure" "$seconds" --no-drawing
 

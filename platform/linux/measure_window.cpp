@@ -1,13 +1,11 @@
 // Runs the program in its window with the cube turning by itself (the
 // mouse moves every frame) and prints how many frames per second reached
 // the screen and how much CPU time the process used meanwhile.
-// Usage: zcube-measure-window [SECONDS] [--no-drawing] [--no-server-scaling]
+// Usage: zcube-measure-window [SECONDS] [--no-drawing]
 //   SECONDS       how long to measure, after a short warm-up (default 10)
 //   --no-drawing  the window stays empty: what the rest of the program
 //                 costs (the emulated PC, the drawing of the cube, the
 //                 window's events)
-//   --no-server-scaling  the program scales the picture itself, as where
-//                 the window is not on an X server with XRender
 #include <sys/resource.h>
 
 #include <chrono>
@@ -37,14 +35,11 @@ int main(int argc, char** argv) {
     std::string arg = argv[i];
     if (arg == "--no-drawing") {
       drawing = false;
-    } else if (arg == "--no-server-scaling") {
-      allow_server_scaling(false);
     } else {
       seconds = std::atof(arg.c_str());
       if (seconds <= 0) {
         std::fprintf(stderr,
-                     "usage: zcube-measure-window [SECONDS] [--no-drawing] "
-                     "[--no-server-scaling]\n");
+                     "usage: zcube-measure-window [SECONDS] [--no-drawing]\n");
         return 2;
       }
     }

@@ -23,6 +23,8 @@ static termios found_settings;
 static volatile sig_atomic_t settings_changed = 0;
 
 static key_decoder decoder;
+// The raw settings of the key read in progress, to go back to after a stop.
+static termios raw_settings;
 
 static void put_back_settings() {
   if (settings_changed) {
@@ -48,6 +50,45 @@ static void on_stop_signal(int signal) {
   errno = saved_errno;
 }
 
+// Ctrl-Z (or `kill -TSTP`) while the terminal is raw: the settings go
+// back for the shell, the process stops as it would by default, and on
+// `fg` the key read goes on raw. Only async-signal-safe calls.
+static void on_terminal_stop(int) {
+  int saved_errno = errno;
+  bool was_raw = settings_changed;
+  put_back_settings();
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  struct sigaction own;
+  sigaction(SIGTSTP, &action, &own);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(SIGTSTP);  // stops here until SIGCONT
+  sigprocmask(SIG_BLOCK, &unblock, nullptr);
+  sigaction(SIGTSTP, &own, nullptr);
+  if (was_raw) {
+    // Settings changed while stopped are the ones to put back later.
+    tcgetattr(STDIN_FILENO, &found_settings);
+    settings_changed = 1;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw_settings) != 0) {
+      settings_changed = 0;
+    }
+  }
+  errno = saved_errno;
+}
+
+void keep_standard_descriptors_open() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open() takes the lowest free number: this one.
+    int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened != fd && opened >= 0) close(opened);
+  }
+}
+
 void open_terminal() {
   if (isatty(STDOUT_FILENO)) setvbuf(stdout, nullptr, _IONBF, 0);
   input_is_terminal = tcgetattr(STDIN_FILENO, &found_settings) == 0;
@@ -60,8 +101,10 @@ void open_terminal() {
   sigemptyset(&action.sa_mask);
   // No SA_RESTART: a blocking call returns early and the flag is seen.
   action.sa_flags = 0;
-  for (int signal : {SIGINT, SIGTERM, SIGHUP})
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
     sigaction(signal, &action, nullptr);
+  action.sa_handler = on_terminal_stop;
+  sigaction(SIGTSTP, &action, nullptr);
 }
 
 void write_console(const char* text) { std::fputs(text, stdout); }
@@ -121,6 +164,7 @@ struct raw_terminal {
     raw.c_iflag &= ~tcflag_t(IXON | ICRNL | INLCR | IGNCR);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    raw_settings = raw;
     settings_changed = 1;
     if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) settings_changed = 0;
   }

@@ -1,9 +1,15 @@
 // The terminal side of the program: console text on standard output, keys
-// from standard input, and a way out on SIGINT, SIGTERM and SIGHUP that
-// leaves the terminal as it was found.
+// from standard input, and a way out on SIGINT, SIGTERM, SIGHUP and SIGQUIT
+// that leaves the terminal as it was found; a stop (SIGTSTP) at the key
+// read gives the terminal back until the program continues.
 #pragma once
 
 #include <cstdint>
+
+// Opens /dev/null onto any of descriptors 0, 1 and 2 that is closed, so
+// that nothing opened later (the display connection) takes their place.
+// Call first of all.
+void keep_standard_descriptors_open();
 
 // Sets up standard output (unbuffered on a terminal) and the stop signals.
 void open_terminal();
@@ -16,7 +22,8 @@ void write_console(const char* text);
 // A stop signal during the wait ends the process at once.
 uint16_t read_terminal_key();
 
-// The stop signal that has arrived (SIGINT, SIGTERM, SIGHUP), or 0. The
+// The stop signal that has arrived (SIGINT, SIGTERM, SIGHUP, SIGQUIT), or
+// 0. The
 // window's event loop ends the run as a mouse button would when it is set.
 int stop_signal();
 

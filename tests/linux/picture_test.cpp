@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/linux/window.h"
+#include "platform/linux/window_geometry.h"
 
 namespace {
 
@@ -40,7 +40,8 @@ TEST(PointerToDriverTest, PixelUnderThePointerClampedToThePicture) {
   for (const pointer_case& c : std::vector<pointer_case>{
            {at_3x, 0, 0, 0, 0},
            {at_3x, 2, 3, 0, 0},
-           {at_3x, 3, 4, 2, 1},  // row 1 starts at 3.6
+           {at_3x, 3, 3, 2, 0},
+           {at_3x, 3, 4, 2, 1},  // row 1 under the centres from 3.1
            {at_3x, 49, 117, 32, 32},
            {at_3x, 959, 719, 638, 199},
            {at_3x, 2000, 5000, 638, 199},
@@ -48,6 +49,12 @@ TEST(PointerToDriverTest, PixelUnderThePointerClampedToThePicture) {
            {letterboxed, 100, 360, 0, 100},     // in the left margin
            {letterboxed, 1200, 360, 638, 100},  // in the right margin
            {letterboxed, 163, 0, 2, 0},
+           // 400x300: pixel 2's centre is at column 2.0, pixel 1's at
+           // row 1.0, exactly on a source pixel's edge.
+           {pixel_rect{0, 0, 400, 300}, 0, 0, 0, 0},
+           {pixel_rect{0, 0, 400, 300}, 1, 1, 2, 1},
+           {pixel_rect{0, 0, 400, 300}, 2, 2, 4, 1},
+           {pixel_rect{0, 0, 400, 300}, 399, 299, 638, 199},
        }) {
     driver_position got = pointer_to_driver(c.picture, c.x, c.y);
     EXPECT_EQ(got.x, c.driver_x) << c.x << "," << c.y;
@@ -68,11 +75,32 @@ std::array<uint32_t, 256> test_table() {
   return table;
 }
 
-TEST(ScalePictureTest, EveryPixelShowsItsNearestSourcePixel) {
+TEST(SourceUnderTest, EveryPixelLiesInTheRangeThatShowsItsSource) {
+  // Every size a window can have across 320 columns or 200 rows.
+  for (int source_size : {320, 200}) {
+    for (int size = 1; size <= 4096; ++size) {
+      EXPECT_EQ(first_showing(0, size, source_size), 0);
+      EXPECT_EQ(first_showing(source_size, size, source_size), size);
+      for (int p = 0; p < size; ++p) {
+        int s = source_under(p, size, source_size);
+        // Exact: the centre p + 1/2 lies in [s, s + 1) source pixels.
+        ASSERT_TRUE((2 * p + 1) * source_size >= 2 * s * size &&
+                    (2 * p + 1) * source_size < 2 * (s + 1) * size)
+            << p << " of " << size;
+        ASSERT_TRUE(first_showing(s, size, source_size) <= p &&
+                    p < first_showing(s + 1, size, source_size))
+            << p << " of " << size;
+      }
+    }
+  }
+}
+
+TEST(ScalePictureTest, EveryPixelShowsTheSourcePixelUnderItsCentre) {
   std::vector<uint8_t> raster = test_raster();
   std::array<uint32_t, 256> table = test_table();
   for (auto [width, height] :
-       {std::pair{960, 720}, std::pair{320, 240}, std::pair{1001, 751}}) {
+       {std::pair{960, 720}, std::pair{320, 240}, std::pair{1001, 751},
+        std::pair{400, 300}, std::pair{666, 500}}) {
     std::vector<uint32_t> out(size_t(width) * height + 7, 0);
     int pitch = width + 7;  // rows wider than the picture
     out.resize(size_t(pitch) * height);
@@ -84,7 +112,8 @@ TEST(ScalePictureTest, EveryPixelShowsItsNearestSourcePixel) {
     int wrong = 0;
     for (int r = 0; r < height; ++r) {
       for (int c = 0; c < width; ++c) {
-        int source = (r * 200 / height) * 320 + c * 320 / width;
+        int source = ((2 * r + 1) * 200 / (2 * height)) * 320 +
+                     (2 * c + 1) * 320 / (2 * width);
         if (out[size_t(r) * pitch + c] != table[raster[size_t(source)]])
           ++wrong;
       }
@@ -95,14 +124,15 @@ TEST(ScalePictureTest, EveryPixelShowsItsNearestSourcePixel) {
 
 TEST(ScalePictureTest, ThreeTimesMatchesTheAspectRowsOfTheShots) {
   // zcube-shot --scale 3 --aspect: output row r is source row
-  // floor(5 * r / 18).
+  // floor(5 * (2r + 1) / 36).
   std::vector<uint8_t> raster = test_raster();
   std::array<uint32_t, 256> table = test_table();
   std::vector<uint32_t> out(960 * 720);
   scale_picture(raster.data(), table, 960, 720, whole_raster(), out.data(),
                 960);
-  for (int r : {0, 3, 4, 7, 8, 17, 18, 700, 719}) {
-    EXPECT_EQ(out[size_t(r) * 960 + 5], table[raster[(5 * r / 18) * 320 + 1]])
+  for (int r : {0, 3, 4, 6, 7, 8, 17, 18, 700, 719}) {
+    EXPECT_EQ(out[size_t(r) * 960 + 5],
+              table[raster[(5 * (2 * r + 1) / 36) * 320 + 1]])
         << r;
   }
 }
@@ -134,7 +164,7 @@ TEST(ScalePictureTest, ChangedSpansRedrawExactlyTheChangedPixels) {
     pixel_rect written = scale_picture(after.data(), table, width, height,
                                        spans, old_picture.data(), width);
     EXPECT_TRUE(old_picture == new_picture) << width << "x" << height;
-    EXPECT_EQ(written.y, 10 * height / 200 + (10 * height % 200 != 0));
+    EXPECT_EQ(written.y, first_showing(10, height, 200));
     EXPECT_EQ(written.y + written.height, height);
     EXPECT_EQ(written.x + written.width, width);
   }

@@ -4,11 +4,13 @@ window on an Xvfb display of its own, driven with xdotool, and checks what
 it shows and how it ends.
 
 Usage: run_in_window.py SCENARIO --zcube PATH --shot PATH --close PATH
+                        --flood PATH
 """
 
 import argparse
 import fcntl
 import os
+import resource
 import select
 import shutil
 import signal
@@ -98,17 +100,56 @@ class Display:
         self.log.close()
 
 
-class Program:
-    """zcube with a pseudo-terminal as its controlling terminal."""
+# A shell's job control, and nothing else of a shell: runs the program in
+# a process group of its own in the foreground of the terminal, as a shell
+# does, so that it can be stopped (a process group without a parent in the
+# session, "orphaned", is not), waits for it through stops, and ends with
+# its status.
+JOB_CONTROL = r"""
+import os, sys
+go_read, go_write = os.pipe()
+pid = os.fork()
+if pid == 0:
+    os.setpgid(0, 0)
+    os.close(go_write)
+    os.read(go_read, 1)  # until it is the terminal's foreground
+    os.execv(sys.argv[1], sys.argv[1:])
+os.setpgid(pid, pid)
+os.tcsetpgrp(0, pid)
+os.close(go_write)
+while True:
+    _, status = os.waitpid(pid, os.WUNTRACED)
+    if os.WIFEXITED(status):
+        sys.exit(os.WEXITSTATUS(status))
+    if os.WIFSIGNALED(status):
+        sys.exit(128 + os.WTERMSIG(status))
+"""
 
-    def __init__(self, zcube, env, workdir):
+
+class Program:
+    """zcube with a pseudo-terminal as its controlling terminal; `closed`
+    descriptors of 0, 1, 2 are closed before it starts, and under
+    `job_control` it runs as a shell's job."""
+
+    def __init__(self, zcube, env, workdir, closed=(), job_control=False):
         self.master, self.slave = os.openpty()
         self.stderr_path = os.path.join(workdir, "stderr.txt")
+        self.job_control = job_control
+
+        def set_up():
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            # SIGQUIT dumps no core into the test's directory.
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+            for descriptor in closed:
+                os.close(descriptor)
+
+        command = [zcube]
+        if job_control:
+            command = [sys.executable, "-c", JOB_CONTROL, zcube]
         with open(self.stderr_path, "wb") as stderr:
             self.process = subprocess.Popen(
-                [zcube], stdin=self.slave, stdout=self.slave, stderr=stderr,
-                env=env, start_new_session=True,
-                preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+                command, stdin=self.slave, stdout=self.slave, stderr=stderr,
+                env=env, start_new_session=True, preexec_fn=set_up)
         self.output = bytearray()
         self.lock = threading.Lock()
         self.stopping = False
@@ -128,6 +169,33 @@ class Program:
                 return
             with self.lock:
                 self.output += chunk
+
+    def zcube_pid(self):
+        """The program's process: the job's when under job control."""
+        if not self.job_control:
+            return self.process.pid
+        path = "/proc/%d/task/%d/children" % ((self.process.pid,) * 2)
+
+        def child():
+            try:
+                with open(path) as children:
+                    pids = children.read().split()
+            except OSError:
+                return None
+            return int(pids[0]) if pids else None
+        return wait_for(child, "the job's process")
+
+    def state(self):
+        """The process state letter from /proc: T while stopped."""
+        with open("/proc/%d/stat" % self.zcube_pid()) as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0]
+
+    def rss_kb(self):
+        with open("/proc/%d/status" % self.zcube_pid()) as status:
+            for line in status:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+        raise Failure("no VmRSS")
 
     def text(self):
         with self.lock:
@@ -185,10 +253,10 @@ class Session:
         self.program = None
         self.shots = 0
 
-    def start(self, env=None):
+    def start(self, env=None, closed=(), job_control=False):
         self.program = Program(self.args.zcube,
                                env if env is not None else self.display.env(),
-                               self.workdir)
+                               self.workdir, closed, job_control)
         self.found_settings = self.program.settings()
         return self.program
 
@@ -288,7 +356,8 @@ def continue_at_prompt(session, key):
 
 
 # (window x, window y, yaw, pitch) at 3x: driver x = 2 * (x // 3), driver
-# y = y * 200 // 720; yaw and pitch are their low bytes.
+# y = (2y + 1) * 200 // 1440, the row under the pixel's centre; yaw and
+# pitch are their low bytes.
 POINTS_AT_3X = [
     (49, 117, 32, 32),
     (301, 541, 200, 150),
@@ -353,6 +422,111 @@ def signal_in_graphics(signal_number, status):
     return scenario
 
 
+def closed_descriptors(session):
+    """Closed standard descriptors are opened on /dev/null first: the
+    display connection never takes their place. Without standard input the
+    key read meets the end of the input, which reads as Esc."""
+    for closed, shows_window in [((1,), True), ((2,), True), ((0,), False),
+                                 ((0, 1, 2), False)]:
+        what = "descriptors %s closed" % (closed,)
+        program = session.start(closed=closed)
+        if shows_window:
+            # Standard output may be gone: the raw terminal says the key
+            # read is waiting.
+            wait_for(lambda: program.settings() != session.found_settings,
+                     what + ": the key read")
+            program.type(b" ")
+            window = session.window()
+            session.point_at(window, 49, 117)
+            session.expect_picture(window, 960, 720,
+                                   session.shot_at_3x(32, 32), what)
+            session.click(1)
+        session.check_ended(0, what)
+        if 2 not in closed and program.stderr():
+            raise Failure("%s: stderr: %s" % (what, program.stderr()))
+        program.close()
+        session.program = None
+
+
+def sigquit_at_prompt(session):
+    """SIGQUIT while the key read waits: the terminal is put back and the
+    program ends by the signal. On a bare terminal, with no shell to put
+    the terminal back in its place."""
+    program = session.start()
+    program.wait_for_key_read(session.found_settings)
+    program.process.send_signal(signal.SIGQUIT)
+    session.check_ended(131, "SIGQUIT at the prompt")
+
+
+def stop_and_continue_at_prompt(session):
+    """Stopped at the prompt (SIGTSTP), the terminal is the shell's again;
+    continued (SIGCONT), the key read is raw again: one key, no Enter."""
+    program = session.start(job_control=True)
+    program.wait_for_key_read(session.found_settings)
+    pid = program.zcube_pid()
+    os.kill(pid, signal.SIGTSTP)
+    wait_for(lambda: program.state() == "T", "the program to stop")
+    if program.settings() != session.found_settings:
+        raise Failure("stopped with the terminal still raw")
+    os.kill(pid, signal.SIGCONT)
+    wait_for(lambda: program.settings() != session.found_settings,
+             "the terminal to be raw again")
+    program.type(b"k")
+    window = session.window()
+    session.point_at(window, 301, 541)
+    session.expect_picture(window, 960, 720, session.shot_at_3x(200, 150),
+                           "after the stop")
+    session.click(1)
+    session.check_ended(0, "a click after the stop")
+
+
+FLOOD_SECONDS = 5
+# Far above anything the window needs, far below what an unbounded queue
+# of motion events takes in the flood (hundreds of MB).
+FLOOD_GROWTH_KB = 64 * 1024
+
+
+def motion_flood(session):
+    """Pointer motion as fast as the X server takes it: memory stays flat,
+    and afterwards the picture follows the pointer and a click ends the
+    run."""
+    program, window = continue_at_prompt(session, b" ")
+    session.point_at(window, 10, 10)
+    before = program.rss_kb()
+    flood = subprocess.Popen(
+        [session.args.flood, window, str(FLOOD_SECONDS)],
+        env=session.display.env(), stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE)
+    peak = before
+    while flood.poll() is None:
+        peak = max(peak, program.rss_kb())
+        time.sleep(0.1)
+    out, err = flood.communicate()
+    if flood.returncode != 0:
+        raise Failure("the flood failed: %s" % err.decode())
+    if peak - before > FLOOD_GROWTH_KB:
+        raise Failure("memory grew from %d kB to %d kB in the flood (%s)" %
+                      (before, peak, out.decode().strip()))
+    for x, y, yaw, pitch in POINTS_AT_3X[:2]:
+        session.point_at(window, x, y)
+        session.expect_picture(window, 960, 720,
+                               session.shot_at_3x(yaw, pitch),
+                               "after the flood, yaw %d, pitch %d" %
+                               (yaw, pitch))
+    session.click(1)
+    session.check_ended(0, "a click after the flood")
+
+
+def window_destroyed(session):
+    """Another program destroys the window (not a close request): the run
+    ends through the program's own shutdown, as with the close button."""
+    program, window = continue_at_prompt(session, b" ")
+    session.display.run("xdotool", "windowclose", window)
+    session.check_ended(0, "the window destroyed")
+    if program.stderr():
+        raise Failure("stderr: " + program.stderr())
+
+
 def sigterm_at_prompt(session):
     """The terminal is raw while the key read waits: it is put back."""
     program = session.start()
@@ -361,26 +535,64 @@ def sigterm_at_prompt(session):
     session.check_ended(143, "SIGTERM at the prompt")
 
 
+def fit_picture(width, height):
+    """The largest centred 4:3 rectangle in the window: x, y, w, h."""
+    if width * 3 >= height * 4:
+        w, h = height * 4 // 3, height
+    else:
+        w, h = width, width * 3 // 4
+    return (width - w) // 2, (height - h) // 2, w, h
+
+
+def under_centre(p, size, source_size):
+    """The source pixel under the centre of pixel p of `size`."""
+    return (2 * p + 1) * source_size // (2 * size)
+
+
+def letterboxed(raster, width, height):
+    """The window's expected pixels: black margins, and in the picture each
+    pixel the source pixel under its centre."""
+    x, y, w, h = fit_picture(width, height)
+    black = b"\0\0\0"
+    columns = [under_centre(c, w, 320) * 3 for c in range(w)]
+    rows = []
+    for r in range(height):
+        if r < y or r >= y + h:
+            rows.append(black * width)
+            continue
+        source = under_centre(r - y, h, 200) * 960
+        row = b"".join(raster[source + c:source + c + 3] for c in columns)
+        rows.append(black * x + row + black * (width - x - w))
+    return b"".join(rows)
+
+
 def resized_window(session):
-    """A window of another shape: the picture letterboxed and scaled by
-    nearest neighbour; the pointer in a margin clamps to the edge."""
+    """Windows of other sizes and shapes: the picture letterboxed, each
+    pixel the source pixel under its centre, and the pointer on a pixel
+    turning the cube to that source pixel; in a margin it clamps to the
+    edge."""
     program, window = continue_at_prompt(session, b" ")
-    session.display.run("xdotool", "windowsize", window, "1000", "600")
-    wait_for(lambda: session.geometry(window) == (1000, 600), "the new size")
-    # Picture 800x600 at x = 100: column c shows source column 2c/5, row r
-    # source row r/3.
-    for x, y, yaw, pitch in [(50, 300, 0, 100), (990, 10, 126, 3)]:
-        session.point_at(window, x, y)
-        raster = session.shot_raster(yaw, pitch)
-        rows = []
-        black = b"\0\0\0"
-        for r in range(600):
-            source = raster[(r // 3) * 960:(r // 3 + 1) * 960]
-            row = [source[(c * 2 // 5) * 3:(c * 2 // 5) * 3 + 3]
-                   for c in range(800)]
-            rows.append(black * 100 + b"".join(row) + black * 100)
-        session.expect_picture(window, 1000, 600, b"".join(rows),
-                               "letterboxed, yaw %d, pitch %d" % (yaw, pitch))
+    # (window x, window y, yaw, pitch) for each size.
+    cases = [
+        # 400x300: column c shows source column (2c+1)*320/800 and row r
+        # source row (2r+1)*200/600.
+        (400, 300, [(2, 1, 4, 1), (399, 299, 126, 199), (201, 151, 66, 101)]),
+        # 1000x500: a 666x500 picture at x = 167.
+        (1000, 500, [(50, 250, 0, 100), (990, 10, 126, 4),
+                     (167 + 333, 250, 64, 100)]),
+    ]
+    for width, height, points in cases:
+        session.display.run("xdotool", "windowsize", window, str(width),
+                            str(height))
+        wait_for(lambda: session.geometry(window) == (width, height),
+                 "the window at %dx%d" % (width, height))
+        for x, y, yaw, pitch in points:
+            session.point_at(window, x, y)
+            session.expect_picture(
+                window, width, height,
+                letterboxed(session.shot_raster(yaw, pitch), width, height),
+                "%dx%d, pointer at (%d, %d): yaw %d, pitch %d" %
+                (width, height, x, y, yaw, pitch))
     session.click(2)  # the middle button ends it too
     session.check_ended(0, "a middle click")
 
@@ -439,6 +651,12 @@ SCENARIOS = {
     "ctrl_c_at_prompt_then_sigint": ctrl_c_at_prompt_then_sigint,
     "sigterm_in_graphics": signal_in_graphics(signal.SIGTERM, 143),
     "sighup_in_graphics": signal_in_graphics(signal.SIGHUP, 129),
+    "sigquit_in_graphics": signal_in_graphics(signal.SIGQUIT, 131),
+    "sigquit_at_prompt": sigquit_at_prompt,
+    "stop_and_continue_at_prompt": stop_and_continue_at_prompt,
+    "closed_descriptors": closed_descriptors,
+    "motion_flood": motion_flood,
+    "window_destroyed": window_destroyed,
     "resized_window": resized_window,
     "sigterm_at_prompt": sigterm_at_prompt,
     "no_display": no_display,
@@ -453,6 +671,8 @@ def main():
     parser.add_argument("--shot", required=True)
     parser.add_argument("--close", required=True,
                         help="the program that presses a window's close button")
+    parser.add_argument("--flood", required=True,
+                        help="the program that floods the pointer with motion")
     args = parser.parse_args()
     workdir = tempfile.mkdtemp(prefix="zcube-window-")
     session = None

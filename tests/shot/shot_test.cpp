@@ -322,8 +322,9 @@ TEST_F(shot, ScaleAndAspectEnlargeByNearestNeighbour) {
     expect_shown_palette(png.palette);
     int mismatches = 0;
     for (png_uint_32 y = 0; y < png.height; ++y) {
-      int source_row =
-          l.aspect ? int(y) * 200 / (240 * l.scale) : int(y) / l.scale;
+      // With --aspect, the source row under the output row's centre.
+      int source_row = l.aspect ? (2 * int(y) + 1) * 200 / (480 * l.scale)
+                                : int(y) / l.scale;
       for (png_uint_32 x = 0; x < png.width; ++x)
         mismatches += png.pixels[y * png.width + x] !=
                       source[source_row * WIDTH + int(x) / l.scale];

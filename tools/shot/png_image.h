@@ -8,8 +8,9 @@
 
 // Nearest-neighbour enlargement: `scale` times in both directions; with
 // `aspect` the rows are stretched by a further 1.2, as a 4:3 monitor shows
-// the 320x200 mode: 240 * scale rows, output row r showing source row
-// r * 200 / (240 * scale), rounded down.
+// the 320x200 mode: 240 * scale rows, output row r showing the source row
+// under its centre, (r + 1/2) * 200 / (240 * scale) rounded down, as the
+// window does.
 struct png_layout {
   int scale = 1;
   bool aspect = false;
@@ -18,7 +19,8 @@ struct png_layout {
   int height() const { return (aspect ? 240 : SHOWN_HEIGHT) * scale; }
   int source_column(int column) const { return column / scale; }
   int source_row(int row) const {
-    return aspect ? row * SHOWN_HEIGHT / (240 * scale) : row / scale;
+    return aspect ? (2 * row + 1) * SHOWN_HEIGHT / (2 * 240 * scale)
+                  : row / scale;
   }
 };
 

@@ -1,0 +1,36 @@
+// What the program does for its window on an X11 display beyond what SDL
+// does: the pointer is read from the server once per poll instead of
+// arriving as motion events, and errors of the display are the program's
+// to handle rather than Xlib's, whose default prints and exits.
+//
+// Motion events are not selected at all: under a flood of them (hundreds
+// of thousands a second from a fast mouse or a synthetic one) Xlib queues
+// every one while the program waits for the server, and memory grows
+// without bound. One question per poll costs one round trip.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+// Takes over `window` when it is an X11 one; false otherwise, and the
+// pointer then comes from SDL.
+bool start_x11_window(SDL_Window* window);
+// The window is about to be destroyed.
+void stop_x11_window();
+
+// The pointer relative to the window's top left (outside the window too);
+// false when the window is not an X11 one or the pointer is on another
+// screen.
+bool x11_pointer(int& x, int& y);
+
+enum class x11_state { fine, window_gone, failed };
+// Whether the display has reported an error since the window opened: the
+// window destroyed by another program, or any other error, whose text is
+// put into `reason`.
+x11_state x11_window_state(std::string& reason);
+
+// Before SDL closes the display: errors still on their way (from the
+// destruction of a window that was already gone) reach the program's own
+// handler, not Xlib's default one, which SDL puts back before closing.
+void finish_x11();
