@@ -81,8 +81,8 @@ bool x11_pointer(int& x, int& y) {
   Window root, child;
   int root_x, root_y;
   unsigned mask;
-  return XQueryPointer(display, window, &root, &child, &root_x, &root_y, &x,
-                       &y, &mask) != 0;
+  return XQueryPointer(display, window, &root, &child, &root_x, &root_y, &x, &y,
+                       &mask) != 0;
 }
 
 x11_state x11_window_state(std::string& reason) {

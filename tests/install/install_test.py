@@ -372,7 +372,7 @@ def package(args):
         depends = [d.strip().split(" ")[0] for d in
                    field("Depends").split(",")]
         for library in ["libc6", "libstdc++6", "libsdl2-2.0-0", "libpng16-16",
-                        "libgif7", "libx11-6", "libxext6", "libxrender1"]:
+                        "libgif7", "libx11-6", "libxi6"]:
             expect(library in depends, "Depends %r lacks %s" % (
                 field("Depends"), library))
         expect(field("Installed-Size").isdigit(), "no Installed-Size")

@@ -135,6 +135,9 @@ class Program:
         self.master, self.slave = os.openpty()
         self.stderr_path = os.path.join(workdir, "stderr.txt")
         self.job_control = job_control
+        # Read before the program starts: it may be in its raw key read
+        # before a later look.
+        self.found_settings = self.settings()
 
         def set_up():
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
@@ -257,7 +260,7 @@ class Session:
         self.program = Program(self.args.zcube,
                                env if env is not None else self.display.env(),
                                self.workdir, closed, job_control)
-        self.found_settings = self.program.settings()
+        self.found_settings = self.program.found_settings
         return self.program
 
     def window(self):
