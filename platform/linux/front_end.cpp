@@ -5,6 +5,7 @@
 
 #include "platform/linux/terminal.h"
 #include "platform/linux/window.h"
+#include "platform/virtual/front_end_hooks.h"
 
 constexpr uint8_t GRAPHICS_MODE = 0x13;
 constexpr uint16_t STOP_BUTTONS = 1;  // as if the left button were pressed
@@ -18,12 +19,10 @@ static void report_window_failure(const std::string& reason) {
 
 void connect_front_end(virtual_pc& pc) {
   open_terminal();
-  // Frames are shown as they come, not kept.
-  pc.screen.keep_frames = false;
-  pc.console.sink = write_console;
-  pc.keyboard.when_empty = read_terminal_key;
-
-  pc.vga.on_mode_set = [](uint8_t mode) {
+  front_end_hooks hooks;
+  hooks.console_sink = write_console;
+  hooks.key_source = read_terminal_key;
+  hooks.on_mode_set = [](uint8_t mode) {
     if (mode != GRAPHICS_MODE) {
       close_window();
       return;
@@ -31,16 +30,13 @@ void connect_front_end(virtual_pc& pc) {
     std::string reason;
     if (!open_window(reason)) report_window_failure(reason);
   };
-  pc.screen.on_refresh = [](const shown_frame& frame) { show_picture(frame); };
-
-  // The program polls the mouse once per frame: the window's events are
-  // handled here, so they are never more than a frame old. A closed
-  // window, a stop signal or a window that would not open end the run the
-  // way a button does, so that it leaves through its own shutdown.
-  virtual_pc* machine = &pc;
-  pc.mouse.before_poll = [machine] {
+  hooks.on_refresh = [](const shown_frame& frame) { show_picture(frame); };
+  // The window's events are handled at the program's mouse poll, so they
+  // are never more than a frame old. A closed window, a stop signal or a
+  // window that would not open end the run the way a button does, so that
+  // it leaves through its own shutdown.
+  hooks.poll_mouse = [](mouse_device& mouse) {
     window_input input = poll_window();
-    mouse_device& mouse = machine->mouse;
     mouse.move_to(input.position.x, input.position.y);
     mouse.current.buttons = input.buttons;
     if (input.failed) window_failed = true;
@@ -48,6 +44,7 @@ void connect_front_end(virtual_pc& pc) {
       mouse.current.buttons |= STOP_BUTTONS;
     }
   };
+  attach_front_end(pc, hooks);
 }
 
 int finish_front_end() {

@@ -46,8 +46,9 @@ struct vga_device {
   void set_mode(uint8_t new_mode);
   // Notes the copy of a frame into the display memory.
   void display_written();
-  // Brings the monitor up to the clock's time: a refresh for each start of
-  // retrace crossed since the last call.
+  // Brings the monitor up to the clock's time: one refresh when a start of
+  // retrace has passed since the last call, however many have (a monitor
+  // that missed some shows only what the display memory holds now).
   void catch_up();
 
   shown_frame current_picture() const;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/virtual/front_end_hooks.h"
 #include "platform/virtual/picture.h"
 
 // The page's side of each call; `zcube` is the page's object.
@@ -37,20 +38,17 @@ static uint16_t read_page_key() {
 }
 
 void connect_page(virtual_pc& pc) {
-  // Frames are shown as they come, not kept.
-  pc.screen.keep_frames = false;
-  pc.console.sink = page_write;
-  pc.keyboard.when_empty = read_page_key;
-  pc.vga.on_mode_set = [](uint8_t mode) { page_set_mode(mode); };
-  pc.screen.on_refresh = show_picture;
-
-  virtual_pc* machine = &pc;
-  pc.mouse.before_poll = [machine] {
+  front_end_hooks hooks;
+  hooks.console_sink = page_write;
+  hooks.key_source = read_page_key;
+  hooks.on_mode_set = [](uint8_t mode) { page_set_mode(mode); };
+  hooks.on_refresh = show_picture;
+  hooks.poll_mouse = [](mouse_device& mouse) {
     uint32_t packed = uint32_t(page_poll_mouse());
-    mouse_device& mouse = machine->mouse;
     mouse.move_to(int(packed & 0x3FF), int(packed >> 10 & 0x3FF));
     mouse.current.buttons = uint16_t(packed >> 20 & 7);
   };
+  attach_front_end(pc, hooks);
 }
 
 void page_program_ended() { page_ended(); }
