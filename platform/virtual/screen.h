@@ -30,6 +30,9 @@ inline uint8_t expand_dac_level(uint8_t level) {
 struct screen_device {
   bool keep_frames = true;
   std::vector<shown_frame> frames;
+  // Every frame as it is recorded, kept or not, so that a long run can be
+  // written out as it goes.
+  std::function<void(const shown_frame&)> on_frame;
   // Every refresh in mode 13h, whether or not the picture changed.
   std::function<void(const shown_frame&)> on_refresh;
   int refreshes = 0;

@@ -1,5 +1,7 @@
 #include "platform/virtual/vga.h"
 
+#include <utility>
+
 constexpr uint16_t PIXEL_MASK_PORT = 0x3C6;
 constexpr uint16_t WRITE_INDEX_PORT = 0x3C8;
 constexpr uint16_t DATA_PORT = 0x3C9;
@@ -122,5 +124,8 @@ void vga_device::take_picture(shown_frame& picture) const {
 
 void vga_device::record() {
   memory_changed = false;
-  if (screen->keep_frames) screen->frames.push_back(current_picture());
+  if (!screen->keep_frames && !screen->on_frame) return;
+  shown_frame picture = current_picture();
+  if (screen->on_frame) screen->on_frame(picture);
+  if (screen->keep_frames) screen->frames.push_back(std::move(picture));
 }

@@ -1,16 +1,22 @@
 // zcube-shot from the outside: runs the binary and decodes what it writes.
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,6 +55,16 @@ std::string quoted(const std::string& word) {
   return q;
 }
 
+// The shell words that run zcube-shot with `args`.
+std::string shot_command(const std::vector<std::string>& args) {
+  std::string command = quoted(ZCUBE_SHOT);
+  for (const std::string& arg : args) {
+    command += ' ';
+    command += quoted(arg);
+  }
+  return command;
+}
+
 // A fresh folder for each test, so that tests can run side by side.
 class shot : public ::testing::Test {
  protected:
@@ -60,21 +76,16 @@ class shot : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   // Runs zcube-shot with `args`; standard output goes to `stdout_path` when
-  // one is given.
+  // one is given. `before` is put in front of the command (a shell prefix
+  // such as a time bound, or another user).
   run_result run(const std::vector<std::string>& args,
-                 const std::string& stdout_path = "") {
-    std::string command = quoted(ZCUBE_SHOT);
-    for (const std::string& arg : args) {
-      command += ' ';
-      command += quoted(arg);
-    }
+                 const std::string& stdout_path = "",
+                 const std::string& before = "") {
     fs::path out =
         stdout_path.empty() ? dir / ".stdout" : fs::path(stdout_path);
     fs::path err = dir / ".stderr";
-    command += " > ";
-    command += quoted(out);
-    command += " 2> ";
-    command += quoted(err);
+    std::string command = before + shot_command(args) + " > " + quoted(out) +
+                          " 2> " + quoted(err);
     int status = std::system(command.c_str());
     run_result result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -82,6 +93,18 @@ class shot : public ::testing::Test {
     result.err = read_file(err);
     fs::remove(dir / ".stdout");
     fs::remove(err);
+    return result;
+  }
+
+  // Runs a shell command; its standard output is the result's.
+  run_result shell(const std::string& command) {
+    fs::path out = dir / ".stdout";
+    std::string line = "{ " + command + "\n} > " + quoted(out);
+    int status = std::system(line.c_str());
+    run_result result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = read_file(out);
+    fs::remove(out);
     return result;
   }
 
@@ -364,6 +387,7 @@ TEST_F(shot, BadArgumentsGiveUsageAndStatus2) {
       {"--script", "s", "-o", "d", "--gif", "g.gif"},
       {"--script", "s", "--gif", "g.gif", "--first"},
       {"--script", "s", "0", "0", "-o", "d"},
+      {"--script", "s", "-o", "-"},
       {"--help", "0"},
       {"--version", "0"},
       {"--help", "--version"},
@@ -491,31 +515,44 @@ TEST_F(shot, ScriptWritesOneLoopingGif) {
   }
 }
 
-TEST_F(shot, ScriptEndsAtTheFirstButtonAndEmptyScriptShowsOneFrame) {
+// The program reads only the low byte of the button state: 256..65280 are
+// no button, mid-script or at its end, where the closing click still comes.
+// A run that ran away would meet the time bound.
+TEST_F(shot, ScriptEndsAtTheFirstButtonAndAfterItsLastPoll) {
   struct scripted {
     const char* text;
     size_t frames;
   };
   for (scripted s : {scripted{"10 10 0\n20 20 4\n30 30 0\n", 2},
-                     scripted{"# nothing\n\n", 1}, scripted{"5 5 1\n", 1}}) {
+                     scripted{"# nothing\n\n", 1}, scripted{"5 5 1\n", 1},
+                     scripted{"10 10 256\n", 2}, scripted{"10 10 65280\n", 2},
+                     scripted{"10 10 512\n20 20 0\n", 3},
+                     scripted{"10 10 0\n20 20 257\n30 30 0\n", 2}}) {
     SCOPED_TRACE(s.text);
     std::ofstream(dir / "s.script") << s.text;
-    run_result r = run({"--script", dir / "s.script", "--gif", dir / "s.gif"});
+    run_result r = run({"--script", dir / "s.script", "--gif", dir / "s.gif"},
+                       "", "timeout -s KILL 10 ");
     ASSERT_EQ(r.status, 0) << r.err;
     decoded_gif gif = read_gif(dir / "s.gif");
     ASSERT_EQ(gif.frames.size(), s.frames);
     EXPECT_TRUE(gif.frames[0] == raw(0, 0, true));
+    if (s.frames > 1) {
+      EXPECT_TRUE(gif.frames[1] == raw(10, 10));
+    }
   }
 }
 
 TEST_F(shot, BadScriptSaysWhere) {
   struct bad {
-    const char* text;
+    std::string text;
     std::string where;
   };
-  for (const bad& b : {bad{"1 2 0\n1 2\n", ":2: "}, bad{"1 2 3 4\n", ":1: "},
-                       bad{"\n# c\n1 x 0\n", ":3: "},
-                       bad{"1 2 65536\n", ":1: "}, bad{"-1 2 0\n", ":1: "}}) {
+  using namespace std::string_literals;
+  for (const bad& b :
+       {bad{"1 2 0\n1 2\n", ":2: "}, bad{"1 2 3 4\n", ":1: "},
+        bad{"\n# c\n1 x 0\n", ":3: "}, bad{"1 2 65536\n", ":1: "},
+        bad{"-1 2 0\n", ":1: "}, bad{"0 0 0\n1\0junk 2 0\n"s, ":2: "},
+        bad{"1 2 0\0\n"s, ":1: "}, bad{"1 2 \0 0\n"s, ":1: "}}) {
     SCOPED_TRACE(b.text);
     std::ofstream(dir / "bad.script") << b.text;
     run_result r =
@@ -532,6 +569,373 @@ TEST_F(shot, BadScriptSaysWhere) {
   EXPECT_NE(r.err.find(missing + ": " + std::strerror(ENOENT)),
             std::string::npos)
       << r.err;
+}
+
+// A script of `polls` states that turn the cube without a button.
+void write_turn(const fs::path& path, int polls) {
+  std::ofstream out(path);
+  for (int i = 0; i < polls; ++i)
+    out << (i * 14) % 640 << ' ' << (i * 3) % 200 << " 0\n";
+}
+
+// Everything under `root`: each path with its kind, and for a file its
+// permissions and contents.
+void take_snapshot(const fs::path& root, const fs::path& folder,
+                   std::map<std::string, std::string>& items) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    std::string name = entry.path().lexically_relative(root);
+    fs::file_status status = fs::symlink_status(entry.path());
+    if (fs::is_symlink(status)) {
+      items[name] = "link to " + fs::read_symlink(entry.path()).string();
+    } else if (fs::is_regular_file(status)) {
+      items[name] = "file " + std::to_string(int(status.permissions())) + " " +
+                    read_file(entry.path());
+    } else if (fs::is_directory(status)) {
+      items[name] = "folder";
+      take_snapshot(root, entry.path(), items);
+    } else {
+      items[name] = "other";
+    }
+  }
+}
+
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+  std::map<std::string, std::string> items;
+  take_snapshot(root, root, items);
+  return items;
+}
+
+std::string snapshot_names(const std::map<std::string, std::string>& items) {
+  std::string names;
+  for (const auto& [name, what] : items) names += name + " ";
+  return names;
+}
+
+// The user's own files and frames of an earlier run in a frame folder.
+void fill_frame_folder(const fs::path& folder) {
+  fs::create_directories(folder / "frame-0020.png");  // a folder, not ours
+  for (int i = 0; i < 10; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%04d.png", i);
+    std::ofstream(folder / name) << "earlier run";
+  }
+  std::ofstream(folder / "frame-00000.png") << "earlier, longer run";
+  std::ofstream(folder / "frame-1.png") << "the user's";
+  std::ofstream(folder / "frame-0003.png.bak") << "the user's";
+  std::ofstream(folder / "notes.txt") << "the user's";
+}
+
+// Where the paths lead: the target of a link, a FIFO's reader, standard
+// output as a pipe or a file.
+TEST_F(shot, OutputGoesWhereItsPathLeads) {
+  fs::path reference = dir / "reference.png";
+  ASSERT_EQ(run({"7", "9", "-o", reference}).status, 0);
+  const std::string png = read_file(reference);
+  std::ofstream(dir / "s.script") << "8 3 0\n600 40 0\n";
+  ASSERT_EQ(
+      run({"--script", dir / "s.script", "--gif", dir / "ref.gif"}).status, 0);
+  const std::string gif = read_file(dir / "ref.gif");
+
+  std::ofstream(dir / "target.png") << "old";
+  fs::permissions(dir / "target.png", fs::perms(0640));
+  fs::create_symlink("target.png", dir / "link.png");
+  fs::create_symlink(dir / "link.png", dir / "link-to-link.png");
+  fs::create_symlink("made.png", dir / "dangling.png");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0) << std::strerror(errno);
+  // The system's own names only through links here: a build that replaced
+  // what it writes to would then replace the link, not the system's file.
+  fs::create_symlink("/dev/stdout", dir / "stdout");
+
+  struct written {
+    std::string command;  // `$shot` stands for zcube-shot
+    std::string file;     // where the bytes end up
+    const std::string& bytes;
+  };
+  const std::string shot = shot_command({});
+  const std::string script = "--script " + quoted(dir / "s.script");
+  auto in_dir = [&](const char* name) { return quoted(dir / name); };
+  for (const written& w : {
+           written{shot + " 7 9 -o " + in_dir("link.png"), "target.png", png},
+           written{shot + " 7 9 -o " + in_dir("link-to-link.png"), "target.png",
+                   png},
+           written{shot + " 7 9 -o " + in_dir("dangling.png"), "made.png", png},
+           written{"timeout -s KILL 30 cat " + in_dir("fifo") + " > " +
+                       in_dir("from-fifo") + " & " + shot + " 7 9 -o " +
+                       in_dir("fifo") + "; wait",
+                   "from-fifo", png},
+           written{shot + " 7 9 -o " + in_dir("stdout") + " | cat > " +
+                       in_dir("piped.png"),
+                   "piped.png", png},
+           written{shot + " 7 9 -o " + in_dir("stdout") + " > " +
+                       in_dir("stdout.png"),
+                   "stdout.png", png},
+           written{"cd " + quoted(dir) + " && " + shot +
+                       " 7 9 -o - | cat > dash.png",
+                   "dash.png", png},
+           written{"cd " + quoted(dir) + " && " + shot + " " + script +
+                       " --gif - | cat > piped.gif",
+                   "piped.gif", gif},
+       }) {
+    SCOPED_TRACE(w.command);
+    run_result r = shell(w.command + " 2>&1");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(read_file(dir / w.file) == w.bytes);
+  }
+  EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
+  EXPECT_TRUE(fs::is_symlink(dir / "link-to-link.png"));
+  EXPECT_TRUE(fs::is_symlink(dir / "dangling.png"));
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+  EXPECT_TRUE(fs::is_symlink(dir / "stdout"));
+  // The replaced file keeps its permissions.
+  EXPECT_EQ(fs::status(dir / "target.png").permissions(), fs::perms(0640));
+  EXPECT_EQ(entries(), (std::vector<std::string>{
+                           "dangling.png", "dash.png", "fifo", "from-fifo",
+                           "link-to-link.png", "link.png", "made.png",
+                           "piped.gif", "piped.png", "ref.gif", "reference.png",
+                           "s.script", "stdout", "stdout.png", "target.png"}));
+}
+
+// An output that is refused or fails says why, with status 1, and leaves
+// every file as it was: no temporary, no partial frames, the old contents.
+TEST_F(shot, RefusedOrFailedOutputChangesNothing) {
+  write_turn(dir / "turn.script", 200);
+  std::ofstream(dir / "ro.png") << "old";
+  fs::permissions(dir / "ro.png", fs::perms(0444));
+  std::ofstream(dir / "ro.gif") << "old";
+  fs::permissions(dir / "ro.gif", fs::perms(0444));
+  fs::create_symlink("ro.gif", dir / "ro-link.gif");
+  fs::create_directory(dir / "ro-folder");
+  std::ofstream(dir / "ro-folder" / "frame-0000.png") << "old";
+  fs::permissions(dir / "ro-folder", fs::perms(0555));
+  fs::create_symlink("loop-b.png", dir / "loop-a.png");
+  fs::create_symlink("loop-a.png", dir / "loop-b.png");
+  std::ofstream(dir / "a.gif") << "old";
+  fill_frame_folder(dir / "frames");
+  // The device through a link: a build that replaced devices would replace
+  // the link, not the system's file.
+  fs::create_symlink("/dev/full", dir / "full");
+
+  // Permissions bind only other users than root: as root, the refusals run
+  // as nobody, which needs the folder open to all.
+  std::string as_user;
+  bool user_runs = true;
+  if (geteuid() == 0) {
+    as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    fs::permissions(dir, fs::perms::all);
+    user_runs =
+        std::system((as_user + "test -x " + quoted(ZCUBE_SHOT) + " 2>/dev/null")
+                        .c_str()) == 0;
+  }
+  // A write past the file size limit fails when its signal is ignored.
+  const std::string small_files = "trap '' XFSZ; ulimit -f 1; ";
+
+  struct refused {
+    std::vector<std::string> args;
+    std::string before;  // a shell prefix
+    std::string message;
+  };
+  const std::string script = dir / "turn.script";
+  const std::string d = dir.string() + "/";
+  std::vector<refused> cases = {
+      {{"0", "0", "-o", d + "full"},
+       "",
+       "cannot write " + d + "full: No space left on device"},
+      {{"--script", script, "--gif", d + "full"},
+       "",
+       "cannot write " + d + "full: No space left on device"},
+      {{"0", "0", "-o", d + "loop-a.png"},
+       "",
+       "cannot write " + d + "loop-a.png: Too many levels of symbolic links"},
+      {{"--script", script, "--gif", d + "a.gif"},
+       small_files,
+       "cannot write " + d + "a.gif: File too large"},
+      {{"--script", script, "-o", d + "frames"},
+       small_files,
+       "cannot write " + d + "frames/frame-0000.png: File too large"},
+      {{"--script", script, "-o", d + "new-frames"},
+       small_files,
+       "cannot write " + d + "new-frames/frame-0000.png: File too large"},
+  };
+  if (user_runs) {
+    cases.push_back({{"0", "0", "-o", d + "ro.png"},
+                     as_user,
+                     "cannot write " + d + "ro.png: Permission denied"});
+    cases.push_back({{"--script", script, "--gif", d + "ro-link.gif"},
+                     as_user,
+                     "cannot write " + d + "ro-link.gif: Permission denied"});
+    cases.push_back({{"--script", script, "-o", d + "ro-folder"},
+                     as_user,
+                     "cannot write " + d + "ro-folder: Permission denied"});
+  }
+  const std::map<std::string, std::string> before = snapshot(dir);
+  for (const refused& c : cases) {
+    SCOPED_TRACE(c.before + c.args.back());
+    run_result r = run(c.args, "", c.before);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zcube-shot: " + c.message + "\n");
+    std::map<std::string, std::string> after = snapshot(dir);
+    EXPECT_TRUE(after == before) << snapshot_names(after);
+  }
+  fs::permissions(dir / "ro-folder", fs::perms::owner_all);
+  if (!user_runs) GTEST_SKIP() << "cannot run zcube-shot as another user";
+}
+
+// The run's frames replace an earlier run's, whatever their width, and
+// nothing else; their numbers are as wide as the run needs.
+TEST_F(shot, FramesReplaceAnEarlierRunsAndOnlyThose) {
+  const fs::path frames = dir / "frames";
+  fill_frame_folder(frames);
+  std::ofstream(dir / "s.script") << "8 3 0\n300 199 0\n600 40 0\n";
+  run_result r = run({"--script", dir / "s.script", "-o", frames});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(frames))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "frame-0000.png", "frame-0001.png", "frame-0002.png",
+                       "frame-0003.png", "frame-0003.png.bak", "frame-0020.png",
+                       "frame-1.png", "notes.txt"}));
+  EXPECT_TRUE(read_png(frames / "frame-0003.png").pixels == raw(600 % 256, 40));
+  EXPECT_EQ(read_file(frames / "notes.txt"), "the user's");
+
+  // 10,001 frames: five digits, in the order shown.
+  write_turn(dir / "long.script", 10000);
+  r = run({"--script", dir / "long.script", "-o", frames});
+  ASSERT_EQ(r.status, 0) << r.err;
+  names.clear();
+  for (const auto& entry : fs::directory_iterator(frames))
+    if (entry.path().extension() == ".png" && entry.is_regular_file())
+      names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 10002u);  // with the user's frame-1.png
+  EXPECT_EQ(names[0], "frame-00000.png");
+  EXPECT_EQ(names[9999], "frame-09999.png");
+  EXPECT_EQ(names[10000], "frame-1.png");
+  EXPECT_EQ(names[10001], "frame-10000.png");
+  EXPECT_TRUE(read_png(frames / "frame-09999.png").pixels ==
+              raw((9998 * 14) % 640 % 256, (9998 * 3) % 200));
+  EXPECT_TRUE(read_png(frames / "frame-10000.png").pixels ==
+              raw((9999 * 14) % 640 % 256, (9999 * 3) % 200));
+}
+
+// A disk that fills up mid-run, on a small file system of the test's own
+// (a tmpfs in a mount namespace, where the system allows one).
+TEST_F(shot, FullDiskLeavesEverythingAsItWas) {
+  fs::create_directory(dir / "full");
+  write_turn(dir / "turn.script", 200);
+  const std::string full = quoted(dir / "full");
+  const std::string shot = shot_command({"--script", dir / "turn.script"});
+  // Inside the namespace: set up, run each output, show what is left.
+  const std::string inside =
+      "mount -t tmpfs -o size=128k zcube-full " + full +
+      " 2>/dev/null || exit 99\n"
+      "cd " +
+      full +
+      " && mkdir frames && echo earlier > frames/frame-0000.png"
+      " && echo mine > frames/notes.txt && echo earlier > a.gif || exit 98\n"
+      "for out in '-o frames' '-o new-frames' '--gif a.gif' '--gif b.gif'; do\n"
+      "  (" +
+      shot +
+      " $out 2>&1; echo status $?) |\n"
+      "    sed 's/frame-[0-9]*[.]png/frame-N.png/'\n"
+      "done\n"
+      "ls -A . frames; cat a.gif frames/frame-0000.png frames/notes.txt\n";
+  const std::string unshare = geteuid() == 0
+                                  ? "unshare --mount "
+                                  : "unshare --user --map-root-user --mount ";
+  run_result r = shell(unshare + "sh -c " + quoted(inside) + " 2>/dev/null");
+  if (r.status == 99 || r.status == 127 || r.status == 1)
+    GTEST_SKIP() << "no tmpfs of the test's own here";
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string d = dir.string() + "/full/";
+  const std::string no_space = ": No space left on device\n";
+  EXPECT_EQ(r.out,
+            "zcube-shot: cannot write frames/frame-N.png" + no_space +
+                "status 1\n"
+                "zcube-shot: cannot write new-frames/frame-N.png" +
+                no_space +
+                "status 1\n"
+                "zcube-shot: cannot write a.gif" +
+                no_space + "status 1\n" + "zcube-shot: cannot write b.gif" +
+                no_space + "status 1\n" +
+                ".:\na.gif\nframes\n\nframes:\nframe-0000.png\nnotes.txt\n"
+                "earlier\nearlier\nmine\n");
+}
+
+// A fatal signal mid-run removes the temporary file or folder and then ends
+// the process as it would have; what was there before stays as it was.
+TEST_F(shot, FatalSignalMidRunLeavesNoTemporary) {
+  write_turn(dir / "long.script", 20000);
+  std::ofstream(dir / "a.gif") << "earlier";
+  fill_frame_folder(dir / "frames");
+  struct killed {
+    int signal;
+    std::vector<std::string> output;
+    // A name that starts with this shows the run is writing: beside the
+    // output, or inside an existing folder.
+    fs::path temporary;
+  };
+  const std::string d = dir.string() + "/";
+  for (const killed& k : {
+           killed{SIGTERM, {"--gif", d + "a.gif"}, dir / "a.gif."},
+           killed{SIGINT, {"--gif", d + "new.gif"}, dir / "new.gif."},
+           killed{SIGHUP, {"-o", d + "frames"}, dir / "frames" / ".zcube-"},
+           killed{SIGTERM, {"-o", d + "new-frames"}, dir / "new-frames."},
+           killed{SIGXFSZ, {"--gif", d + "a.gif"}, ""},
+           killed{SIGXFSZ, {"-o", d + "new-frames"}, ""},
+       }) {
+    SCOPED_TRACE(std::string(strsignal(k.signal)) + " " + k.output.back());
+    const std::map<std::string, std::string> before = snapshot(dir);
+    std::vector<std::string> words = {ZCUBE_SHOT, "--script",
+                                      dir / "long.script"};
+    words.insert(words.end(), k.output.begin(), k.output.end());
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // The signals as a fresh process finds them, whatever ran the test.
+      for (int number : {SIGTERM, SIGINT, SIGHUP, SIGXFSZ})
+        signal(number, SIG_DFL);
+      if (k.signal == SIGXFSZ) {
+        rlimit small{1024, 1024};
+        setrlimit(RLIMIT_FSIZE, &small);
+      }
+      int quiet = open("/dev/null", O_WRONLY);
+      dup2(quiet, 1);
+      dup2(quiet, 2);
+      std::vector<char*> argv;
+      for (std::string& word : words) argv.push_back(word.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    bool sent = k.temporary.empty();
+    // Bounded waits: for the temporary to appear, and for the end.
+    for (int waited_ms = 0; waited_ms < 120000; ++waited_ms) {
+      if (!sent) {
+        for (const auto& entry :
+             fs::directory_iterator(k.temporary.parent_path()))
+          if (entry.path().string().rfind(k.temporary.string(), 0) == 0) {
+            kill(child, k.signal);
+            sent = true;
+            break;
+          }
+      }
+      if (waitpid(child, &status, WNOHANG) == child) break;
+      usleep(1000);
+    }
+    if (kill(child, 0) == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      ADD_FAILURE() << "still running";
+    }
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), k.signal);
+    std::map<std::string, std::string> after = snapshot(dir);
+    EXPECT_TRUE(after == before) << snapshot_names(after);
+  }
 }
 
 // The sweep's first lines, some spot checks against single renders, and

@@ -3,39 +3,28 @@
 #include <gif_lib.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include <cerrno>
 #include <cstring>
+#include <vector>
 
-// Encoding into memory can fail only for want of memory or a fault here.
-static void check(int result, int error, const char* step) {
-  if (result == GIF_OK) return;
-  std::fprintf(stderr, "zcube-shot: GIF encoding failed at %s: %s\n", step,
-               GifErrorString(error));
-  std::abort();
+static int write_bytes(GifFileType* gif, const GifByteType* data, int length) {
+  auto* file = static_cast<output_file*>(gif->UserData);
+  return file->write(data, size_t(length)) ? length : 0;
 }
 
-static int append_bytes(GifFileType* gif, const GifByteType* data, int length) {
-  auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
-  out->insert(out->end(), data, data + length);
-  return length;
-}
-
-static ColorMapObject* colour_map(const shown_frame& frame) {
+static ColorMapObject* colour_map(const std::array<rgb6, 256>& palette) {
   GifColorType colours[256];
   for (int i = 0; i < 256; ++i) {
-    colours[i].Red = expand_dac_level(frame.palette[i].red);
-    colours[i].Green = expand_dac_level(frame.palette[i].green);
-    colours[i].Blue = expand_dac_level(frame.palette[i].blue);
+    colours[i].Red = expand_dac_level(palette[i].red);
+    colours[i].Green = expand_dac_level(palette[i].green);
+    colours[i].Blue = expand_dac_level(palette[i].blue);
   }
-  ColorMapObject* map = GifMakeMapObject(256, colours);
-  if (!map) check(GIF_ERROR, E_GIF_ERR_NOT_ENOUGH_MEM, "the colour map");
-  return map;
+  return GifMakeMapObject(256, colours);
 }
 
-static bool same_palette(const shown_frame& a, const shown_frame& b) {
-  return std::memcmp(a.palette.data(), b.palette.data(),
-                     sizeof(rgb6) * a.palette.size()) == 0;
+static bool same_palette(const std::array<rgb6, 256>& a,
+                         const std::array<rgb6, 256>& b) {
+  return std::memcmp(a.data(), b.data(), sizeof(rgb6) * a.size()) == 0;
 }
 
 struct rectangle {
@@ -60,60 +49,97 @@ static rectangle changed_area(const shown_frame& before,
   return {left, top, right - left + 1, bottom - top + 1};
 }
 
-std::vector<uint8_t> encode_gif(const std::vector<shown_frame>& frames) {
-  std::vector<uint8_t> out;
-  int error = 0;
-  GifFileType* gif = EGifOpen(&out, append_bytes, &error);
-  if (!gif) check(GIF_ERROR, error, "the start");
-  EGifSetGifVersion(gif, true);  // for the delays and the loop
+gif_writer::gif_writer(output_file& file) : file_(file) {}
 
-  ColorMapObject* global =
-      colour_map(frames.empty() ? shown_frame{} : frames[0]);
-  check(EGifPutScreenDesc(gif, SHOWN_WIDTH, SHOWN_HEIGHT, 8, 0, global),
-        gif->Error, "the screen");
+gif_writer::~gif_writer() {
+  if (gif_) EGifCloseFile(gif_, nullptr);
+}
+
+// A failed write has been reported by the file; anything else giflib
+// refuses is for want of memory.
+bool gif_writer::check(int result, int error) {
+  if (result == GIF_OK) return true;
+  if (!failed_ && error != E_GIF_ERR_WRITE_FAILED) file_.fail(ENOMEM);
+  failed_ = true;
+  return false;
+}
+
+bool gif_writer::start(const shown_frame& first) {
+  started_ = true;
+  first_palette_ = first.palette;
+  int error = 0;
+  gif_ = EGifOpen(&file_, write_bytes, &error);
+  if (!check(gif_ ? GIF_OK : GIF_ERROR, error)) return false;
+  EGifSetGifVersion(gif_, true);  // for the delays and the loop
+
+  ColorMapObject* global = colour_map(first_palette_);
+  if (!check(global ? GIF_OK : GIF_ERROR, E_GIF_ERR_NOT_ENOUGH_MEM))
+    return false;
+  bool written =
+      check(EGifPutScreenDesc(gif_, SHOWN_WIDTH, SHOWN_HEIGHT, 8, 0, global),
+            gif_->Error);
+  GifFreeMapObject(global);
 
   // The application extension that makes viewers loop for ever.
   static const GifByteType LOOP_NAME[] = "NETSCAPE2.0";
   static const GifByteType LOOP_FOR_EVER[] = {1, 0, 0};
-  check(EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE), gif->Error,
-        "the loop");
-  check(EGifPutExtensionBlock(gif, 11, LOOP_NAME), gif->Error, "the loop");
-  check(EGifPutExtensionBlock(gif, 3, LOOP_FOR_EVER), gif->Error, "the loop");
-  check(EGifPutExtensionTrailer(gif), gif->Error, "the loop");
+  return written &&
+         check(EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE),
+               gif_->Error) &&
+         check(EGifPutExtensionBlock(gif_, 11, LOOP_NAME), gif_->Error) &&
+         check(EGifPutExtensionBlock(gif_, 3, LOOP_FOR_EVER), gif_->Error) &&
+         check(EGifPutExtensionTrailer(gif_), gif_->Error);
+}
 
-  std::vector<GifPixelType> line(SHOWN_WIDTH);
-  for (size_t f = 0; f < frames.size(); ++f) {
-    const shown_frame& frame = frames[f];
-    bool palette_as_before =
-        same_palette(frame, f == 0 ? frames[0] : frames[f - 1]) &&
-        same_palette(frame, frames[0]);
-    rectangle area = f > 0 && palette_as_before
-                         ? changed_area(frames[f - 1], frame)
-                         : rectangle{0, 0, SHOWN_WIDTH, SHOWN_HEIGHT};
+bool gif_writer::add(const shown_frame& frame) {
+  if (failed_) return false;
+  bool first = !started_;
+  if (first && !start(frame)) return false;
 
-    GraphicsControlBlock control{};
-    control.DisposalMode = DISPOSE_DO_NOT;
-    control.UserInputFlag = false;
-    control.DelayTime = GIF_FRAME_DELAY_CS;
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
-    GifByteType extension[4];
-    size_t length = EGifGCBToExtension(&control, extension);
-    check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension),
-          gif->Error, "a frame's delay");
+  bool palette_as_before =
+      same_palette(frame.palette, first ? frame.palette : previous_.palette) &&
+      same_palette(frame.palette, first_palette_);
+  rectangle area = !first && palette_as_before
+                       ? changed_area(previous_, frame)
+                       : rectangle{0, 0, SHOWN_WIDTH, SHOWN_HEIGHT};
 
-    ColorMapObject* local = palette_as_before ? nullptr : colour_map(frame);
-    check(EGifPutImageDesc(gif, area.left, area.top, area.width, area.height,
-                           false, local),
-          gif->Error, "a frame");
-    for (int y = area.top; y < area.top + area.height; ++y) {
-      const uint8_t* row = frame.pixels.data() + y * SHOWN_WIDTH + area.left;
-      std::copy(row, row + area.width, line.begin());
-      check(EGifPutLine(gif, line.data(), area.width), gif->Error,
-            "a frame's pixels");
-    }
-    if (local) GifFreeMapObject(local);
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSE_DO_NOT;
+  control.UserInputFlag = false;
+  control.DelayTime = GIF_FRAME_DELAY_CS;
+  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  GifByteType extension[4];
+  size_t length = EGifGCBToExtension(&control, extension);
+  if (!check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, int(length),
+                              extension),
+             gif_->Error))
+    return false;
+
+  ColorMapObject* local = nullptr;
+  if (!palette_as_before) {
+    local = colour_map(frame.palette);
+    if (!check(local ? GIF_OK : GIF_ERROR, E_GIF_ERR_NOT_ENOUGH_MEM))
+      return false;
   }
-  GifFreeMapObject(global);
-  check(EGifCloseFile(gif, &error), error, "the end");
-  return out;
+  bool written = check(EGifPutImageDesc(gif_, area.left, area.top, area.width,
+                                        area.height, false, local),
+                       gif_->Error);
+  if (local) GifFreeMapObject(local);
+  GifPixelType line[SHOWN_WIDTH];
+  for (int y = area.top; written && y < area.top + area.height; ++y) {
+    const uint8_t* row = frame.pixels.data() + y * SHOWN_WIDTH + area.left;
+    std::copy(row, row + area.width, line);
+    written = check(EGifPutLine(gif_, line, area.width), gif_->Error);
+  }
+  if (written) previous_ = frame;
+  return written;
+}
+
+bool gif_writer::finish() {
+  if (failed_) return false;
+  if (!started_ && !start(shown_frame{})) return false;
+  int error = 0;
+  GifFileType* gif = gif_;
+  gif_ = nullptr;
+  return check(EGifCloseFile(gif, &error), error);
 }

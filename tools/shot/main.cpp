@@ -1,17 +1,59 @@
 // zcube-shot: the program's frames without a screen, drawn by its own code
 // on the emulated PC.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "tools/shot/options.h"
 #include "tools/shot/output_file.h"
 #include "tools/shot/png_image.h"
 #include "tools/shot/render.h"
 #include "tools/shot/script.h"
+#include "tools/shot/signal_cleanup.h"
 #include "tools/shot/sweep.h"
 
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
+
+static bool write_png(const shot_options& options) {
+  shown_frame frame =
+      render_frame(uint8_t(options.yaw), uint8_t(options.pitch), options.first);
+  std::vector<uint8_t> bytes;
+  if (!encode_png(frame, png_layout{options.scale, options.aspect}, bytes)) {
+    errno = ENOMEM;
+    report_system_error("write", options.output);
+    return false;
+  }
+  return write_file_whole(options.output, bytes);
+}
+
+static bool run(const shot_options& options) {
+  switch (options.mode) {
+    case shot_mode::help:
+      std::printf("%s\n%s", SYNOPSIS, DETAILS);
+      return true;
+    case shot_mode::version:
+      std::printf("zcube-shot %s\n", ZCUBE_VERSION);
+      return true;
+    case shot_mode::png:
+      return write_png(options);
+    case shot_mode::raw: {
+      shown_frame frame = render_frame(uint8_t(options.yaw),
+                                       uint8_t(options.pitch), options.first);
+      return write_stdout(frame.pixels.data(), frame.pixels.size());
+    }
+    case shot_mode::sweep:
+      return run_sweep(options.jobs);
+    case shot_mode::script_pngs:
+    case shot_mode::script_gif:
+      return run_script(options.script, options.output,
+                        options.mode == shot_mode::script_gif);
+  }
+  return false;
+}
 
 int main(int argc, char** argv) {
   shot_options options;
@@ -20,36 +62,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zcube-shot: %s\n%s", error.c_str(), SYNOPSIS);
     return EXIT_USAGE;
   }
-  switch (options.mode) {
-    case shot_mode::help:
-      std::printf("%s\n%s", SYNOPSIS, DETAILS);
-      return 0;
-    case shot_mode::version:
-      std::printf("zcube-shot %s\n", ZCUBE_VERSION);
-      return 0;
-    case shot_mode::png: {
-      shown_frame frame = render_frame(uint8_t(options.yaw),
-                                       uint8_t(options.pitch), options.first);
-      png_layout layout{options.scale, options.aspect};
-      return write_file_whole(options.output, encode_png(frame, layout))
-                 ? 0
-                 : EXIT_FAILED;
-    }
-    case shot_mode::raw: {
-      shown_frame frame = render_frame(uint8_t(options.yaw),
-                                       uint8_t(options.pitch), options.first);
-      return write_stdout(frame.pixels.data(), frame.pixels.size())
-                 ? 0
-                 : EXIT_FAILED;
-    }
-    case shot_mode::sweep:
-      return run_sweep(options.jobs) ? 0 : EXIT_FAILED;
-    case shot_mode::script_pngs:
-    case shot_mode::script_gif:
-      return run_script(options.script, options.output,
-                        options.mode == shot_mode::script_gif)
-                 ? 0
-                 : EXIT_FAILED;
+  install_signal_cleanup();
+  try {
+    return run(options) ? 0 : EXIT_FAILED;
+  } catch (const std::bad_alloc&) {
+    // Whatever was being written has been discarded on the way out.
+    bool to_file = options.mode == shot_mode::png ||
+                   options.mode == shot_mode::script_pngs ||
+                   options.mode == shot_mode::script_gif;
+    std::fprintf(stderr, "zcube-shot: cannot write %s: %s\n",
+                 to_file ? options.output.c_str() : "standard output",
+                 std::strerror(ENOMEM));
+    return EXIT_FAILED;
   }
-  return EXIT_FAILED;
 }

@@ -32,11 +32,25 @@ const char DETAILS[] =
     "               the output does not depend on it)\n"
     "  --script FILE  run the program with one key for its prompt and one\n"
     "               mouse state 'X Y BUTTONS' (driver units) per poll from\n"
-    "               FILE ('#' starts a comment); then a button ends it.\n"
-    "               Every shown frame goes to DIR as frame-0000.png, ... or\n"
-    "               into one looping GIF, 2/100 s per frame\n"
+    "               FILE ('#' starts a comment). The program reads only the\n"
+    "               low byte of BUTTONS: the first state with a button\n"
+    "               there ends the run, and if none has, a click after the\n"
+    "               last does. Each frame is written as it is shown:\n"
+    "  -o DIR       as DIR/frame-0000.png, ..., numbered from 0 with as\n"
+    "               many digits as the script's length needs (4 or more);\n"
+    "               DIR ends up holding this run's frames and no others\n"
+    "               (frame-NNNN.png of earlier runs go, other files stay),\n"
+    "               or on failure as it was\n"
+    "  --gif FILE.gif  as one looping GIF, 2/100 s per frame\n"
     "  -h, --help   this text\n"
     "  --version    the version\n"
+    "\n"
+    "Files: a new or regular FILE is written beside its place and renamed\n"
+    "over it when complete, keeping its permissions; a symbolic link is\n"
+    "followed and its target replaced; a FIFO, terminal or device is\n"
+    "written straight; '-' and /dev/stdout are standard output. A file\n"
+    "that may not be written is refused. Nothing temporary is left behind,\n"
+    "also when a signal ends the run.\n"
     "\n"
     "Exit status: 0 done, 1 a file could not be read or written, 2 bad\n"
     "arguments.\n";
@@ -168,6 +182,10 @@ bool parse_arguments(int argc, char** argv, shot_options& options,
       options.output = gif;
       options.mode = shot_mode::script_gif;
     } else {
+      if (options.output == "-") {
+        error = "-o DIR takes a folder; --gif - writes to standard output";
+        return false;
+      }
       options.mode = shot_mode::script_pngs;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "tools/shot/output_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,14 +10,20 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/shot/signal_cleanup.h"
+
+// As many links as the system itself follows before it gives up.
+constexpr int MAX_LINKS = 40;
+constexpr size_t BUFFER_BYTES = 1 << 16;
+
 void report_system_error(const char* what, const std::string& name) {
   std::fprintf(stderr, "zcube-shot: cannot %s %s: %s\n", what, name.c_str(),
                std::strerror(errno));
 }
 
-static bool write_all(int fd, const uint8_t* bytes, size_t count) {
+bool write_all(int fd, const uint8_t* bytes, size_t count) {
   while (count > 0) {
-    ssize_t done = write(fd, bytes, count);
+    ssize_t done = ::write(fd, bytes, count);
     if (done < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -27,34 +34,143 @@ static bool write_all(int fd, const uint8_t* bytes, size_t count) {
   return true;
 }
 
-// The permissions an ordinary new file gets; mkstemp's are owner-only.
-static mode_t new_file_mode() {
+unsigned masked_mode(unsigned mode) {
   mode_t mask = umask(0);
   umask(mask);
-  return 0666 & ~mask;
+  return mode & ~mask;
 }
 
-bool write_file_whole(const std::string& path,
-                      const std::vector<uint8_t>& bytes) {
-  std::string temporary = path + ".XXXXXX";
-  int fd = mkstemp(temporary.data());
-  if (fd < 0) {
-    report_system_error("write", path);
-    return false;
+bool follow_links(const std::string& path, std::string& target) {
+  target = path;
+  for (int links = 0; links <= MAX_LINKS; ++links) {
+    struct stat status;
+    if (lstat(target.c_str(), &status) != 0) return errno == ENOENT;
+    if (!S_ISLNK(status.st_mode)) return true;
+    char text[PATH_MAX];
+    ssize_t length = readlink(target.c_str(), text, sizeof text);
+    if (length < 0) return false;
+    if (size_t(length) == sizeof text) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    std::string link(text, size_t(length));
+    size_t slash = target.rfind('/');
+    if (link[0] == '/' || slash == std::string::npos)
+      target = link;
+    else
+      target = target.substr(0, slash + 1) + link;
   }
-  bool written = fchmod(fd, new_file_mode()) == 0 &&
-                 write_all(fd, bytes.data(), bytes.size());
-  int saved = errno;
-  if (close(fd) != 0 && written) {
-    written = false;
-    saved = errno;
-  }
-  if (written && rename(temporary.c_str(), path.c_str()) == 0) return true;
-  if (written) saved = errno;
-  unlink(temporary.c_str());
-  errno = saved;
-  report_system_error("write", path);
+  errno = ELOOP;
   return false;
+}
+
+static bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+output_file::~output_file() { discard(); }
+
+bool output_file::open(const std::string& name) {
+  name_ = name;
+  if (name == "-" || name == "/dev/stdout") {
+    name_ = "standard output";
+    fd_ = STDOUT_FILENO;
+    return true;
+  }
+  struct stat status;
+  bool exists = stat(name.c_str(), &status) == 0;
+  if (!exists && errno != ENOENT) return fail();
+  if (exists && S_ISDIR(status.st_mode)) return fail(EISDIR);
+  bool regular = exists && S_ISREG(status.st_mode);
+  if (regular && access(name.c_str(), W_OK) != 0) return fail();
+  std::string target;
+  if (!follow_links(name, target)) return fail();
+  struct stat found;
+  if (exists && !(regular && lstat(target.c_str(), &found) == 0 &&
+                  S_ISREG(found.st_mode) && same_file(found, status))) {
+    // A FIFO, terminal or device, or a file reached through a link that
+    // names no place in a folder (an open descriptor's, say).
+    fd_ = ::open(name.c_str(),
+                 O_WRONLY | O_NOCTTY | O_CLOEXEC | (regular ? O_TRUNC : 0));
+    if (fd_ < 0) return fail();
+    own_fd_ = true;
+    return true;
+  }
+  signals_held held;
+  std::string temporary = target + ".XXXXXX";
+  fd_ = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd_ < 0) return fail();
+  own_fd_ = true;
+  temporary_ = temporary;
+  target_ = target;
+  remove_file_on_signal(temporary_);
+  unsigned mode = regular ? status.st_mode & 0777 : masked_mode(0666);
+  if (fchmod(fd_, mode) != 0) return fail();
+  return true;
+}
+
+bool output_file::write(const uint8_t* bytes, size_t count) {
+  if (failed_) return false;
+  if (buffer_.size() + count > BUFFER_BYTES && !flush()) return false;
+  if (count >= BUFFER_BYTES) {
+    if (!write_all(fd_, bytes, count)) return fail();
+    return true;
+  }
+  buffer_.insert(buffer_.end(), bytes, bytes + count);
+  return true;
+}
+
+bool output_file::flush() {
+  if (!write_all(fd_, buffer_.data(), buffer_.size())) return fail();
+  buffer_.clear();
+  return true;
+}
+
+bool output_file::finish() {
+  if (failed_ || !flush()) return false;
+  if (own_fd_) {
+    int fd = fd_;
+    fd_ = -1;
+    own_fd_ = false;
+    if (close(fd) != 0) return fail();
+  }
+  if (temporary_.empty()) return true;
+  signals_held held;
+  if (rename(temporary_.c_str(), target_.c_str()) != 0) return fail();
+  temporary_.clear();
+  remove_nothing_on_signal();
+  return true;
+}
+
+bool output_file::fail(int error) {
+  errno = error;
+  return fail();
+}
+
+bool output_file::fail() {
+  if (!failed_) report_system_error("write", name_);
+  failed_ = true;
+  discard();
+  return false;
+}
+
+void output_file::discard() {
+  if (own_fd_) close(fd_);
+  fd_ = -1;
+  own_fd_ = false;
+  buffer_.clear();
+  if (temporary_.empty()) return;
+  signals_held held;
+  unlink(temporary_.c_str());
+  temporary_.clear();
+  remove_nothing_on_signal();
+}
+
+bool write_file_whole(const std::string& name,
+                      const std::vector<uint8_t>& bytes) {
+  output_file file;
+  return file.open(name) && file.write(bytes.data(), bytes.size()) &&
+         file.finish();
 }
 
 bool write_stdout(const uint8_t* bytes, size_t count) {

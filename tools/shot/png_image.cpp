@@ -2,35 +2,60 @@
 
 #include <png.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <new>
 
 static void append_bytes(png_structp png, png_bytep data, png_size_t length) {
   auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
+  bool full = false;
+  try {
+    out->insert(out->end(), data, data + length);
+  } catch (const std::bad_alloc&) {
+    full = true;
+  }
+  if (full) png_error(png, "out of memory");
 }
 
 static void no_flush(png_structp) {}
 
-// Encoding into memory can fail only for want of memory or a fault here.
-static void encoding_failed(png_structp, png_const_charp message) {
-  std::fprintf(stderr, "zcube-shot: PNG encoding failed: %s\n", message);
-  std::abort();
+// Encoding into memory fails only for want of memory; the caller says so.
+static void encoding_failed(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
 }
 
-std::vector<uint8_t> encode_png(const shown_frame& frame,
-                                const png_layout& layout) {
+// Only plain data lives in this frame, so libpng may jump out of it.
+static bool write_png(png_structp png, png_infop info, int width, int height,
+                      png_colorp palette, png_bytepp rows,
+                      std::vector<uint8_t>* out) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_write_fn(png, out, append_bytes, no_flush);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, palette, 256);
+  png_set_rows(png, info, rows);
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  return true;
+}
+
+bool encode_png(const shown_frame& frame, const png_layout& layout,
+                std::vector<uint8_t>& out) {
   const int width = layout.width();
   const int height = layout.height();
-  std::vector<uint8_t> pixels(size_t(width) * height);
+  std::vector<uint8_t> pixels;
+  std::vector<png_bytep> rows;
+  try {
+    pixels.resize(size_t(width) * height);
+    rows.resize(size_t(height));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   for (int r = 0; r < height; ++r) {
     const uint8_t* source =
         frame.pixels.data() + layout.source_row(r) * SHOWN_WIDTH;
     uint8_t* row = pixels.data() + size_t(r) * width;
     for (int c = 0; c < width; ++c) row[c] = source[layout.source_column(c)];
+    rows[r] = row;
   }
-  std::vector<png_bytep> rows(height);
-  for (int r = 0; r < height; ++r) rows[r] = pixels.data() + size_t(r) * width;
 
   png_color palette[256];
   for (int i = 0; i < 256; ++i) {
@@ -39,18 +64,13 @@ std::vector<uint8_t> encode_png(const shown_frame& frame,
     palette[i].blue = expand_dac_level(frame.palette[i].blue);
   }
 
-  std::vector<uint8_t> out;
+  out.clear();
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr,
                                             encoding_failed, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) encoding_failed(png, "out of memory");
-  png_set_write_fn(png, &out, append_bytes, no_flush);
-  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
-               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, palette, 256);
-  png_set_rows(png, info, rows.data());
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  bool written =
+      info && write_png(png, info, width, height, palette, rows.data(), &out);
   png_destroy_write_struct(&png, &info);
-  return out;
+  return written;
 }

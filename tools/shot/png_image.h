@@ -24,7 +24,8 @@ struct png_layout {
   }
 };
 
-// The PNG file's bytes: 8-bit palette colour, the palette being the DAC as
-// shown with each level expanded by expand_dac_level.
-std::vector<uint8_t> encode_png(const shown_frame& frame,
-                                const png_layout& layout);
+// The PNG file's bytes in `out`: 8-bit palette colour, the palette being
+// the DAC as shown with each level expanded by expand_dac_level. False when
+// there is not enough memory for them.
+bool encode_png(const shown_frame& frame, const png_layout& layout,
+                std::vector<uint8_t>& out);

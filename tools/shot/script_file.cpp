@@ -2,13 +2,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "tools/shot/options.h"
 #include "tools/shot/output_file.h"
 
 constexpr int MOUSE_WORD_MAX = 65535;
 
-// Splits a line, its comment removed, into words separated by blanks.
+// Splits a line, its comment removed, into words separated by blanks. Any
+// other byte, a zero byte too, belongs to a word.
 static std::vector<std::string> words_of(const std::string& line) {
   std::vector<std::string> words;
   std::string word;
@@ -26,7 +28,7 @@ static std::vector<std::string> words_of(const std::string& line) {
 }
 
 bool read_mouse_script(const std::string& path,
-                       std::vector<mouse_state>& states) {
+                       std::deque<mouse_state>& states) {
   std::FILE* file = std::fopen(path.c_str(), "r");
   if (!file) {
     report_system_error("read", path);
@@ -38,7 +40,9 @@ bool read_mouse_script(const std::string& path,
   for (int line_number = 1; good; ++line_number) {
     ssize_t length = getline(&buffer, &capacity, file);
     if (length < 0) {
-      if (std::ferror(file)) {
+      // getline also fails without marking the file when a line does not
+      // fit in memory.
+      if (!std::feof(file)) {
         report_system_error("read", path);
         good = false;
       }
@@ -49,7 +53,8 @@ bool read_mouse_script(const std::string& path,
     int values[3];
     good = words.size() == 3;
     for (size_t i = 0; good && i < 3; ++i)
-      good = parse_number(words[i].c_str(), 0, MOUSE_WORD_MAX, values[i]);
+      good = words[i].find('\0') == std::string::npos &&
+             parse_number(words[i].c_str(), 0, MOUSE_WORD_MAX, values[i]);
     if (!good) {
       std::fprintf(stderr,
                    "zcube-shot: %s:%d: expected X Y BUTTONS, three whole "
