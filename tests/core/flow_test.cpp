@@ -10,7 +10,7 @@
 #include "driver/demo.h"
 #include "driver/scene.h"
 #include "platform/virtual/pc.h"
-#include "tests/core/raster_support.h"
+#include "tests/support/blocks.h"
 
 namespace {
 

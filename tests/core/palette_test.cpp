@@ -1,6 +1,8 @@
 // The depth palette and the emulated DAC it is loaded through.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "display/video.h"
 #include "platform/virtual/pc.h"
 
@@ -99,11 +101,15 @@ TEST_F(Palette, PixelMaskSelectsTheEntryShown) {
   EXPECT_EQ(pc->vga.read_port(PIXEL_MASK), 0x0F);
 }
 
-TEST(DacLevels, SixBitLevelsExpandToEightBits) {
+// Every one of the 64 levels: the nearest eight-bit value to level * 255 / 63,
+// so 0 stays black and 63 becomes full brightness.
+TEST(DacLevels, EverySixBitLevelExpandsToTheNearestEightBitValue) {
+  for (int level = 0; level < 64; ++level) {
+    const double exact = level * 255.0 / 63.0;
+    EXPECT_LE(std::abs(expand_dac_level(uint8_t(level)) - exact), 0.5)
+        << "level " << level;
+  }
   EXPECT_EQ(expand_dac_level(0), 0);
-  EXPECT_EQ(expand_dac_level(1), 4);
-  EXPECT_EQ(expand_dac_level(31), 125);
-  EXPECT_EQ(expand_dac_level(32), 130);
   EXPECT_EQ(expand_dac_level(63), 255);
 }
 

@@ -6,7 +6,7 @@
 
 #include "display/buffers.h"
 #include "platform/virtual/pc.h"
-#include "tests/core/raster_support.h"
+#include "tests/support/blocks.h"
 
 namespace {
 

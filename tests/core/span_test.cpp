@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "tests/core/raster_support.h"
+#include "tests/core/raster_rules.h"
 
 namespace {
 
@@ -20,52 +20,34 @@ struct span_case {
 };
 
 // Every case starts from an empty raster (depth 0x81).
+// clang-format off
 const span_case SPAN_CASES[] = {
-    {"unit_step", 10, -3, 14, -7, 50, 10, {3, 4, 5, 6, 7}},
+    //  name                                x1  depth1  x2  depth2  y  first  shades
+    {"unit_step",                           10,   -3,   14,   -7,  50,  10, {3, 4, 5, 6, 7}},
     // -2 * 65536 / 3 truncated toward zero, not floored.
-    {"falling_truncated_step", 20, -1, 23, -3, 7, 20, {1, 2, 3, 3}},
+    {"falling_truncated_step",              20,   -1,   23,   -3,   7,  20, {1, 2, 3, 3}},
     // The right end falls short of depth2 on the side of depth1: 2, not 1.
-    {"rising_truncated_step", 20, -3, 23, -1, 7, 20, {3, 3, 2, 2}},
-    {"rising_ends_exchanged", 23, -1, 20, -3, 7, 20, {3, 3, 2, 2}},
-    {"equal_depths", 30, -9, 34, -9, 3, 30, {9, 9, 9, 9, 9}},
+    {"rising_truncated_step",               20,   -3,   23,   -1,   7,  20, {3, 3, 2, 2}},
+    {"rising_ends_exchanged",               23,   -1,   20,   -3,   7,  20, {3, 3, 2, 2}},
+    {"equal_depths",                        30,   -9,   34,   -9,   3,  30, {9, 9, 9, 9, 9}},
     // A left end at depth 0 is moved to depth 1, changing the step too.
-    {"left_end_at_depth_0", 5, 0, 8, -3, 9, 5, {UNTOUCHED, 1, 2, 3}},
-    {"left_end_at_depth_0_given_second",
-     8,
-     -3,
-     5,
-     0,
-     9,
-     5,
-     {UNTOUCHED, 1, 2, 3}},
-    {"right_end_at_depth_0", 5, -3, 8, 0, 9, 5, {3, 2, 1, 0}},
-    {"right_end_at_depth_0_given_first", 8, 0, 5, -3, 9, 5, {3, 2, 1, 0}},
+    {"left_end_at_depth_0",                  5,    0,    8,   -3,   9,   5, {UNTOUCHED, 1, 2, 3}},
+    {"left_end_at_depth_0_given_second",     8,   -3,    5,    0,   9,   5, {UNTOUCHED, 1, 2, 3}},
+    {"right_end_at_depth_0",                 5,   -3,    8,    0,   9,   5, {3, 2, 1, 0}},
+    {"right_end_at_depth_0_given_first",     8,    0,    5,   -3,   9,   5, {3, 2, 1, 0}},
     // Depth 0 at the end given first but right after ordering is drawn.
-    {"right_end_at_depth_0_exact_step", 8, 0, 4, -8, 9, 4, {8, 6, 4, 2, 0}},
-    {"both_ends_at_depth_0", 5, 0, 8, 0, 9, 5, {UNTOUCHED, 0, 0, 0}},
+    {"right_end_at_depth_0_exact_step",      8,    0,    4,   -8,   9,   4, {8, 6, 4, 2, 0}},
+    {"both_ends_at_depth_0",                 5,    0,    8,    0,   9,   5, {UNTOUCHED, 0, 0, 0}},
     // Shades below 0 (behind the depth-0 plane) are not drawn.
-    {"crossing_depth_0_plane", 0, 2, 3, -2, 11, 0, {UNTOUCHED, 0, 1, 2}},
-    {"rising_through_depth_0_plane",
-     40,
-     -2,
-     44,
-     2,
-     11,
-     40,
-     {2, 1, 0, UNTOUCHED, UNTOUCHED}},
+    {"crossing_depth_0_plane",               0,    2,    3,   -2,  11,   0, {UNTOUCHED, 0, 1, 2}},
+    {"rising_through_depth_0_plane",        40,   -2,   44,    2,  11,  40, {2, 1, 0, UNTOUCHED, UNTOUCHED}},
     // Shades above 127 (nearer than depth -127) are not drawn either.
-    {"crossing_nearest_depth",
-     0,
-     -126,
-     3,
-     -129,
-     12,
-     0,
-     {126, 127, UNTOUCHED, UNTOUCHED}},
-    {"equal_columns", 7, -5, 7, -9, 13, 7, {UNTOUCHED}},
-    {"negative_equal_columns", -7, -5, -7, -9, 13, 0, {}},
-    {"whole_row", 0, -127, 319, -127, 199, 0, std::vector<int>(320, 127)},
+    {"crossing_nearest_depth",               0, -126,    3, -129,  12,   0, {126, 127, UNTOUCHED, UNTOUCHED}},
+    {"equal_columns",                        7,   -5,    7,   -9,  13,   7, {UNTOUCHED}},
+    {"negative_equal_columns",              -7,   -5,   -7,   -9,  13,   0, {}},
+    {"whole_row",                            0, -127,  319, -127, 199,   0, std::vector<int>(320, 127)},
 };
+// clang-format on
 
 void PrintTo(const span_case& c, std::ostream* os) { *os << c.name; }
 
@@ -174,7 +156,7 @@ TEST(SpanOffRaster, ClippedRunKeepsTheDepthsOfTheWholeRun) {
     test_blocks clipped, shifted, reference;
     clipped.install();
     draw_span(r.x1, r.depth1, r.x2, r.depth2, 20);
-    reference_span(reference, r.x1, r.depth1, r.x2, r.depth2, 20);
+    span_by_rules(reference, r.x1, r.depth1, r.x2, r.depth2, 20);
     std::string differences = describe_differences(clipped, reference);
     EXPECT_TRUE(differences.empty()) << differences;
     if (r.shift == 0) continue;
@@ -209,7 +191,7 @@ TEST(SpanReference, RandomRunsMatchTheRules) {
       int d1 = depth(random), d2 = depth(random);
       if (coin(random) == 0) d1 = 0;
       draw_span(x1, d1, x2, d2, y);
-      reference_span(want, x1, d1, x2, d2, y);
+      span_by_rules(want, x1, d1, x2, d2, y);
     }
     std::string differences = describe_differences(blocks, want);
     ASSERT_TRUE(differences.empty()) << "round " << round << "\n"

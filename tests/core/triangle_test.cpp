@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "tests/core/raster_support.h"
+#include "tests/core/raster_rules.h"
 
 namespace {
 
@@ -33,31 +33,27 @@ struct triangle_case {
   std::vector<row_run> runs;  // every pixel drawn; all others untouched
 };
 
+// clang-format off
 const triangle_case TRIANGLE_CASES[] = {
+    //  name, the three vertices (x, y, depth), shade, runs (y, first, last)
     // The top row holds only the top vertex and draws nothing; the bottom
     // vertex's row is never drawn.
-    {"single_top_vertex",
-     {{{10, 10, -5}, {14, 12, -5}, {10, 14, -5}}},
-     5,
+    {"single_top_vertex",        {{{10, 10, -5}, {14, 12, -5}, {10, 14, -5}}}, 5,
      {{11, 10, 12}, {12, 10, 14}, {13, 10, 12}}},
-    {"flat_top",
-     {{{0, 0, -1}, {4, 0, -1}, {0, 4, -1}}},
-     1,
+    {"flat_top",                 {{{0, 0, -1}, {4, 0, -1}, {0, 4, -1}}},       1,
      {{0, 0, 4}, {1, 0, 3}, {2, 0, 2}, {3, 0, 1}}},
-    {"flat_bottom",
-     {{{0, 0, -1}, {0, 4, -1}, {4, 4, -1}}},
-     1,
+    {"flat_bottom",              {{{0, 0, -1}, {0, 4, -1}, {4, 4, -1}}},       1,
      {{1, 0, 1}, {2, 0, 2}, {3, 0, 3}}},
     // The short edge reaches the middle row a 65536th short of column 10 and
     // goes on from there: row 3 ends at column 9.
     {"short_edge_carried_into_lower_half",
-     {{{0, 0, -10}, {10, 3, -10}, {0, 6, -10}}},
-     10,
+                                 {{{0, 0, -10}, {10, 3, -10}, {0, 6, -10}}},   10,
      {{1, 0, 3}, {2, 0, 6}, {3, 0, 9}, {4, 0, 6}, {5, 0, 3}}},
-    {"all_on_one_row", {{{5, 5, -3}, {9, 5, -3}, {20, 5, -3}}}, 3, {}},
-    {"all_on_one_point", {{{5, 5, -3}, {5, 5, -3}, {5, 5, -3}}}, 3, {}},
-    {"behind_the_depth_0_plane", {{{0, 0, 1}, {4, 0, 1}, {0, 4, 1}}}, 0, {}},
+    {"all_on_one_row",           {{{5, 5, -3}, {9, 5, -3}, {20, 5, -3}}},      3, {}},
+    {"all_on_one_point",         {{{5, 5, -3}, {5, 5, -3}, {5, 5, -3}}},       3, {}},
+    {"behind_the_depth_0_plane", {{{0, 0, 1}, {4, 0, 1}, {0, 4, 1}}},          0, {}},
 };
+// clang-format on
 
 std::array<vertex, 3> permuted(std::array<vertex, 3> v, int n) {
   std::array<int, 3> order = {0, 1, 2};
@@ -104,7 +100,7 @@ TEST(Triangle, FlatTopWithVaryingDepth) {
   // The long edge's depth step falls short, so row 21 starts at depth
   // floor(-3.8) = -4: it is the run (11, -4) .. (29, -38).
   test_blocks row_21;
-  reference_span(row_21, 11, -4, 29, -38, 21);
+  span_by_rules(row_21, 11, -4, 29, -38, 21);
   for (int x = 0; x < 320; ++x)
     EXPECT_EQ(blocks.colour_at(x, 21), row_21.colour_at(x, 21))
         << "row 21 column " << x;
@@ -116,7 +112,7 @@ TEST(Triangle, FlatTopWithVaryingDepth) {
       EXPECT_EQ(blocks.colour_at(x, y), 0xC3) << "row " << y << " column " << x;
 
   test_blocks want;
-  reference_triangle(want, 10, 20, -2, 30, 20, -40, 20, 30, -20);
+  triangle_by_rules(want, 10, 20, -2, 30, 20, -40, 20, 30, -20);
   std::string differences = describe_differences(blocks, want);
   EXPECT_TRUE(differences.empty()) << differences;
 }
@@ -140,8 +136,8 @@ TEST(Triangle, RandomTrianglesMatchTheRulesInEveryVertexOrder) {
                 v[0].depth + small(random)};
     }
     test_blocks want = start;
-    reference_triangle(want, v[0].x, v[0].y, v[0].depth, v[1].x, v[1].y,
-                       v[1].depth, v[2].x, v[2].y, v[2].depth);
+    triangle_by_rules(want, v[0].x, v[0].y, v[0].depth, v[1].x, v[1].y,
+                      v[1].depth, v[2].x, v[2].y, v[2].depth);
     for (int order = 0; order < 6; ++order) {
       test_blocks blocks = start;
       blocks.install();

@@ -20,10 +20,9 @@
 #include "raster/span.h"
 #include "raster/triangle.h"
 #include "raster/x86/choice.h"
+#include "tests/support/blocks.h"
 
 namespace {
-
-constexpr size_t BLOCK_BYTES = 65536;
 
 // The group widths that the rows can be drawn in.
 constexpr int16_t GROUP_WIDTHS[] = {16, 32};
@@ -51,51 +50,13 @@ class group_width {
   GTEST_SKIP() << "this processor has no groups of " << (columns) \
                << " columns here"
 
-// A colour block and a depth block, as the emulated PC hands them out.
-struct block_pair {
-  std::vector<uint8_t> colour = std::vector<uint8_t>(BLOCK_BYTES);
-  std::vector<int8_t> depth = std::vector<int8_t>(BLOCK_BYTES);
-
-  void install() {
-    back_buffer = colour.data();
-    depth_buffer = depth.data();
-  }
-};
-
-// Where two block pairs differ first, or empty when they are equal.
-std::string first_difference(const block_pair& got, const block_pair& want) {
-  if (got.colour == want.colour && got.depth == want.depth) return "";
-  for (size_t i = 0; i < BLOCK_BYTES; ++i) {
-    if (got.depth[i] != want.depth[i])
-      return "depth byte " + std::to_string(i) + " (x " +
-             std::to_string(i % 320) + ", y " + std::to_string(i / 320) +
-             "): " + std::to_string(got.depth[i]) + ", want " +
-             std::to_string(want.depth[i]);
-    if (got.colour[i] != want.colour[i])
-      return "colour byte " + std::to_string(i) + " (x " +
-             std::to_string(i % 320) + ", y " + std::to_string(i / 320) +
-             "): " + std::to_string(got.colour[i]) + ", want " +
-             std::to_string(want.colour[i]);
-  }
-  return "";
-}
-
-// The same random bytes in both pairs, tails included.
-void fill_randomly(block_pair& a, block_pair& b, std::mt19937& random) {
-  for (size_t i = 0; i < BLOCK_BYTES; ++i) {
-    uint32_t bits = random();
-    a.colour[i] = b.colour[i] = uint8_t(bits);
-    a.depth[i] = b.depth[i] = int8_t(bits >> 8);
-  }
-}
-
 // The plain rasterizer, whatever the build.
 constexpr auto draw_triangle_plain =
     draw_triangle_by<walk_triangle_rows<draw_span>>;
 
 // One triangle (three corners of column, row and depth) drawn into each
 // pair, by draw_triangle and by the plain rasterizer.
-void draw_triangle_in_both(block_pair& wide, block_pair& reference,
+void draw_triangle_in_both(test_blocks& wide, test_blocks& reference,
                            const int16_t* v) {
   wide.install();
   draw_triangle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
@@ -148,7 +109,7 @@ class SpanEquality
 
   // Prior contents for one round: random bytes, or for the cube's range
   // the empty values and shades a frame leaves.
-  void prepare(block_pair& a, block_pair& b, std::mt19937& random) {
+  void prepare(test_blocks& a, test_blocks& b, std::mt19937& random) {
     fill_randomly(a, b, random);
     if (ranges().any_prior_depth) return;
     const int8_t empty = random() % 2 ? int8_t(-127) : int8_t(-1);
@@ -161,7 +122,7 @@ TEST_P(SpanEquality, RandomRunsDrawTheSamePixels) {
   TAKE_GROUP_WIDTH(std::get<0>(GetParam()));
   const input_ranges& r = ranges();
   std::mt19937 random(20241222);
-  block_pair wide, reference;
+  test_blocks wide, reference;
   for (int round = 0; round < 200; ++round) {
     prepare(wide, reference, random);
     for (int run = 0; run < 100; ++run) {
@@ -177,7 +138,7 @@ TEST_P(SpanEquality, RandomRunsDrawTheSamePixels) {
       draw_run_as_triangle(x1, depth1, x2, depth2, y);
       reference.install();
       draw_span(x1, depth1, x2, depth2, y);
-      std::string difference = first_difference(wide, reference);
+      std::string difference = describe_differences(wide, reference);
       ASSERT_EQ(difference, "")
           << "round " << round << ", after the run (" << x1 << ", " << depth1
           << ", " << x2 << ", " << depth2 << ", " << y << ")";
@@ -189,7 +150,7 @@ TEST_P(SpanEquality, RandomTrianglesDrawTheSamePixels) {
   TAKE_GROUP_WIDTH(std::get<0>(GetParam()));
   const input_ranges& r = ranges();
   std::mt19937 random(1222);
-  block_pair wide, reference;
+  test_blocks wide, reference;
   for (int round = 0; round < 100; ++round) {
     prepare(wide, reference, random);
     for (int triangle = 0; triangle < 12; ++triangle) {
@@ -200,7 +161,7 @@ TEST_P(SpanEquality, RandomTrianglesDrawTheSamePixels) {
         v[3 * corner + 2] = int16_t(r.depth.pick(random));
       }
       draw_triangle_in_both(wide, reference, v);
-      std::string difference = first_difference(wide, reference);
+      std::string difference = describe_differences(wide, reference);
       ASSERT_EQ(difference, "")
           << "round " << round << ", after the triangle (" << v[0] << ", "
           << v[1] << ", " << v[2] << "), (" << v[3] << ", " << v[4] << ", "
@@ -244,11 +205,11 @@ class ExtremeTriangles : public ::testing::TestWithParam<int16_t> {};
 TEST_P(ExtremeTriangles, DrawTheSamePixels) {
   TAKE_GROUP_WIDTH(GetParam());
   std::mt19937 random(99);
-  block_pair wide, reference;
+  test_blocks wide, reference;
   for (const triangle_case& t : EXTREME_TRIANGLES) {
     fill_randomly(wide, reference, random);
     draw_triangle_in_both(wide, reference, t.v);
-    EXPECT_EQ(first_difference(wide, reference), "") << t.what;
+    EXPECT_EQ(describe_differences(wide, reference), "") << t.what;
   }
 }
 
@@ -270,7 +231,7 @@ class SpanEqualityAtTheEnd : public ::testing::TestWithParam<int16_t> {};
 
 TEST_P(SpanEqualityAtTheEnd, RunsEndingOnTheLastRow) {
   TAKE_GROUP_WIDTH(GetParam());
-  block_pair wide, reference;
+  test_blocks wide, reference;
   std::mt19937 random(7);
   fill_randomly(wide, reference, random);
   for (int first = 280; first < 320; ++first) {
@@ -283,7 +244,7 @@ TEST_P(SpanEqualityAtTheEnd, RunsEndingOnTheLastRow) {
       draw_span(int16_t(first), depth1, int16_t(last), depth2, 199);
     }
   }
-  EXPECT_EQ(first_difference(wide, reference), "");
+  EXPECT_EQ(describe_differences(wide, reference), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, SpanEqualityAtTheEnd,
@@ -294,11 +255,11 @@ INSTANTIATE_TEST_SUITE_P(Groups, SpanEqualityAtTheEnd,
 class CubeFrames : public ::testing::TestWithParam<std::tuple<int16_t, int>> {
  protected:
   scene cube;
-  block_pair wide, reference;
+  test_blocks wide, reference;
 
   void SetUp() override {
     build_scene(cube);
-    for (block_pair* pair : {&wide, &reference}) {
+    for (test_blocks* pair : {&wide, &reference}) {
       pair->install();
       fill_blocks_for_start();
     }
@@ -313,12 +274,12 @@ class CubeFrames : public ::testing::TestWithParam<std::tuple<int16_t, int>> {
     draw_cube();
     reference.install();
     draw_cube_with<draw_triangle_plain>();
-    return first_difference(wide, reference);
+    return describe_differences(wide, reference);
   }
 
   // The clears of the frame loop.
   void clear_both() {
-    for (block_pair* pair : {&wide, &reference}) {
+    for (test_blocks* pair : {&wide, &reference}) {
       pair->install();
       fill_buffer(back_buffer, cube.clear_colour);
       fill_buffer(depth_buffer, EMPTY_DEPTH);

@@ -10,41 +10,31 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "display/buffers.h"
 #include "raster/span.h"
 #include "raster/triangle.h"
 #include "raster/x86/choice.h"
+#include "tests/support/blocks.h"
 
 namespace {
 
-constexpr size_t BLOCK_BYTES = 65536;
-
 // Blocks of exactly the size the emulated PC hands out, so that the address
 // sanitizer sees any access past their end.
-struct block_pair {
-  uint8_t* colour = new uint8_t[BLOCK_BYTES];
-  int8_t* depth = new int8_t[BLOCK_BYTES];
-  void install() const {
-    back_buffer = colour;
-    depth_buffer = depth;
-  }
-};
-
-block_pair wide, reference;
+test_blocks wide, reference;
 
 void fill(uint64_t seed) {
   uint64_t state = seed | 1;
-  for (size_t i = 0; i < BLOCK_BYTES; i += 8) {
+  for (size_t i = 0; i < size_t(BLOCK_BYTES); i += 8) {
     state ^= state << 13;
     state ^= state >> 7;
     state ^= state << 17;
-    std::memcpy(wide.colour + i, &state, 8);
+    std::memcpy(wide.colour.data() + i, &state, 8);
     uint64_t depths = state * 0x9E3779B97F4A7C15u;
-    std::memcpy(wide.depth + i, &depths, 8);
+    std::memcpy(wide.depth.data() + i, &depths, 8);
   }
-  std::memcpy(reference.colour, wide.colour, BLOCK_BYTES);
-  std::memcpy(reference.depth, wide.depth, BLOCK_BYTES);
+  reference = wide;
 }
 
 int16_t value_at(const uint8_t* bytes, int index) {
@@ -52,13 +42,12 @@ int16_t value_at(const uint8_t* bytes, int index) {
 }
 
 void check(const char* what, const int16_t* values, int count) {
-  if (std::memcmp(wide.colour, reference.colour, BLOCK_BYTES) == 0 &&
-      std::memcmp(wide.depth, reference.depth, BLOCK_BYTES) == 0)
-    return;
+  const std::string differences = describe_differences(wide, reference);
+  if (differences.empty()) return;
   std::fprintf(stderr, "%s(", what);
   for (int i = 0; i < count; ++i)
     std::fprintf(stderr, "%s%d", i ? ", " : "", values[i]);
-  std::fprintf(stderr, ") draws differently\n");
+  std::fprintf(stderr, ") draws differently:\n%s", differences.c_str());
   std::abort();
 }
 

@@ -5,11 +5,11 @@
 #     (also with the window left undrawn, for comparison).
 #  2. zcube itself, turned by the real pointer (xdotool moves it about 70
 #     times a second); prints zcube's and Xvfb's CPU from /proc.
-# Usage: platform/linux/measure-window.sh [BUILD_DIR] [SECONDS]
+# Usage: bench/measure-window.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail
 build=${1:-build}
 seconds=${2:-10}
-measure="$build/platform/linux/zcube-measure-window"
+measure="$build/bench/zcube-measure-window"
 zcube="$build/platform/linux/zcube"
 for program in "$measure" "$zcube"; do
   [[ -x $program ]] || { echo "no $program: build the tree first" >&2; exit 2; }

@@ -1,10 +1,9 @@
-// Raster test support: a pair of blocks owned by the test and installed as
-// back_buffer/depth_buffer, a way to describe where two rasters differ, and
-// a straightforward span filler and triangle scan converter written from the
-// drawing rules with 64-bit arithmetic, to compare the real ones against.
+// Test support: a pair of blocks owned by the test and installed as
+// back_buffer/depth_buffer, and a way to describe where two rasters differ.
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -36,9 +35,5 @@ std::string describe_differences(const std::vector<uint8_t>& got,
 std::string describe_differences(const test_blocks& got,
                                  const test_blocks& want);
 
-// The drawing rules, restated plainly: whole-run iteration from the left end
-// with a 64-bit running depth, pixels off the 320x200 raster discarded.
-void reference_span(test_blocks& blocks, int x1, int depth1, int x2, int depth2,
-                    int y);
-void reference_triangle(test_blocks& blocks, int x0, int y0, int depth0, int x1,
-                        int y1, int depth1, int x2, int y2, int depth2);
+// The same random bytes in both pairs, tails included.
+void fill_randomly(test_blocks& a, test_blocks& b, std::mt19937& random);
