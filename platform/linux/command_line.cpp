@@ -24,9 +24,9 @@ const char DETAILS[] =
     "  --help     this text\n"
     "  --version  the version\n"
     "\n"
-    "Exit status: 0 done, 1 no window could be opened, 2 bad arguments;\n"
-    "129, 130 or 143 when a hang-up, Ctrl-C or kill (SIGHUP, SIGINT,\n"
-    "SIGTERM) ended the run.\n";
+    "Exit status: 0 done, 1 no window could be opened or the display\n"
+    "failed, 2 bad arguments; 129, 130, 131 or 143 when SIGHUP, SIGINT\n"
+    "(Ctrl-C), SIGQUIT or SIGTERM (kill) ended the run.\n";
 
 // The text, and whether it all reached standard output.
 static bool print(const char* text) {
