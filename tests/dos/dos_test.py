@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """ZCUBE.COM in DOSBox, checked from what the screen shows.
 
-Usage: dos_test.py ZCUBE.COM SCRDUMP.COM NOMOUSE.COM TESTMACH.COM ZCUBE-SHOT
+Usage: dos_test.py ZCUBE.COM SCRDUMP.COM NOMOUSE.COM TESTMACH.COM TESTRAST.COM
+                   ZCUBE-SHOT
 
 Each scenario is a DOSBox session of its own. Frames are taken with
 DOSBox's own screenshot, which keeps the colour indices, and compared with
@@ -9,7 +10,8 @@ what zcube-shot renders on the emulated PC. The text screen is read back by
 SCRDUMP.COM, run after ZCUBE.COM, which writes the BIOS video mode and the
 80x25 text page to a file; NOMOUSE.COM clears the mouse driver's vector.
 TESTMACH.COM checks the machine calls from inside and writes the
-trigonometry tables that DOSBox's FPU gives.
+trigonometry tables that DOSBox's FPU gives; TESTRAST.COM sets ZCUBE.COM's
+span filler and triangle walk against the per-pixel reference.
 """
 
 import math
@@ -261,6 +263,21 @@ def expected_tables():
     return tables
 
 
+def raster_against_reference(programs, _):
+    # As fast as the host allows: the program checks itself, and its
+    # verdict does not depend on the emulated speed.
+    with DosBoxSession(programs, ["TESTRAST > RESULT.TXT"], cycles="max",
+                       core="dynamic") as session:
+        session.wait_for_exit(timeout=300)
+        text = session.file("RESULT.TXT").decode("ascii", "replace")
+    verdicts = re.findall(r"^(ok|FAIL) - (.*?)\r$", text, re.M)
+    check("Raster: every comparison inside DOSBox ran", len(verdicts) == 3,
+          f"{len(verdicts)} of 3")
+    for verdict, name in verdicts:
+        check(f"Raster: {name}", verdict == "ok",
+              "\n".join(re.findall(r"^# .*?$", text, re.M)[:12]))
+
+
 def machine_calls(programs, _):
     with DosBoxSession(programs, ["TESTMACH > RESULT.TXT"]) as session:
         session.wait_for_exit()
@@ -282,14 +299,16 @@ def machine_calls(programs, _):
           not wrong, f"wrong entries {wrong[:8]}")
 
 
-SCENARIOS = [machine_calls, escape_at_prompt, pointer_positions, first_frame,
+SCENARIOS = [machine_calls, raster_against_reference, escape_at_prompt, pointer_positions, first_frame,
              allocation_failures, short_of_memory]
 
 
 def main():
-    program, screen_dump, no_mouse, machine_test, zcube_shot = sys.argv[1:6]
+    (program, screen_dump, no_mouse, machine_test, raster_test,
+     zcube_shot) = sys.argv[1:7]
     programs = {"ZCUBE.COM": program, "SCRDUMP.COM": screen_dump,
-                "NOMOUSE.COM": no_mouse, "TESTMACH.COM": machine_test}
+                "NOMOUSE.COM": no_mouse, "TESTMACH.COM": machine_test,
+                "TESTRAST.COM": raster_test}
     for scenario in SCENARIOS:
         # On a loaded machine the emulator itself now and then fails to
         # come up or dies; such a session is run once more. A check that

@@ -74,9 +74,10 @@ def read_indexed_png(path):
 class DosBoxSession:
     """One DOSBox run. `files` maps DOS file names to host paths to copy
     onto drive C:; `commands` are the [autoexec] lines after C: is
-    mounted, made current and cleared."""
+    mounted, made current and cleared. `cycles` is a fixed count, or "max"
+    for as many as the host gives, and `core` DOSBox's CPU core."""
 
-    def __init__(self, files, commands, cycles=100000):
+    def __init__(self, files, commands, cycles=100000, core="normal"):
         self.folder = tempfile.mkdtemp(prefix="zcube-dosbox-")
         self.drive = os.path.join(self.folder, "c")
         self.captures = os.path.join(self.folder, "captures")
@@ -90,7 +91,7 @@ class DosBoxSession:
         self.captures_taken = 0
         try:
             self._start_x()
-            self._start_dosbox(commands, cycles)
+            self._start_dosbox(commands, cycles, core)
         except BaseException:
             self.close()
             raise
@@ -114,8 +115,9 @@ class DosBoxSession:
         self.env = dict(os.environ, DISPLAY=":" + number,
                         SDL_AUDIODRIVER="dummy")
 
-    def _start_dosbox(self, commands, cycles):
+    def _start_dosbox(self, commands, cycles, core):
         conf = os.path.join(self.folder, "dosbox.conf")
+        speed = cycles if cycles == "max" else f"fixed {cycles}"
         with open(conf, "w") as f:
             f.write(f"""[dosbox]
 captures={self.captures}
@@ -128,9 +130,9 @@ aspect=false
 scaler=none
 frameskip=0
 [cpu]
-core=normal
+core={core}
 cputype=auto
-cycles=fixed {cycles}
+cycles={speed}
 [mixer]
 nosound=true
 [sblaster]

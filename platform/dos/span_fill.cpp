@@ -1,0 +1,382 @@
+// The 16-bit fast path of ZCUBE.COM: the row walk and span filler by hand,
+// the same pixels as walk_triangle_rows<draw_span> at a fraction of the
+// instructions, which is what a PC of the period (and DOSBox, which charges
+// one cycle per instruction) pays for.
+//
+// Per run:
+// - The drawable window (shade 0..127) is decided once. The running depth
+//   is linear along a run, so the columns whose shade lies in the window
+//   form one interval, found with at most two divisions; when both end
+//   depths lie in the window, so does every column between them.
+// - Only that interval is visited, by one fully unrolled body of 320
+//   pixels entered at the pixel that leaves as many as the interval holds.
+//   The shade and the fraction of the running depth live in registers:
+//   stepping is an add and a subtract-with-borrow, a pixel costs six
+//   instructions when drawn and four when the depth test keeps the old one.
+// - Runs of 32768 columns or more, where the 16-bit width wraps and the
+//   depth may pass the window more than once, go to draw_span.
+//
+// The interval. With V(k) = D(k) + 127 * 65536 (mod 2^32), D(k) the running
+// depth at the k-th column of the part on the raster and s the step, a
+// column is drawn when V(k) < 2^23, and V(k) = V(0) + k * s in wrapping
+// 32-bit arithmetic. The step is truncated toward zero, so over a whole run
+// |s| * width <= |depth difference| * 65536 <= 2^31: V moves less than half
+// way round, passes 2^32 (or 0) at most once and meets [0, 2^23) at most
+// once. In unsigned arithmetic, for s > 0:
+//   V(0) < 2^23:  first 0,  last (2^23 - 1 - V(0)) / s
+//   V(0) >= 2^23: first (2^32 - 1 - V(0)) / s + 1,
+//                 last (2^32 - 1 - V(0) + 2^23) / s
+// and for s < 0, with t = -s:
+//   V(0) < 2^23:  first 0,  last V(0) / t
+//   V(0) >= 2^23: first (V(0) - 2^23) / t + 1,  last V(0) / t
+// each last then held to the part's last column; s = 0 draws all of it or
+// nothing. No dividend exceeds 2^32 - 1.
+#include "platform/dos/span_fill.h"
+
+asm(R"(
+  .pushsection .text.span_fill, "ax", @progbits
+  .code16
+
+# The unrolled pixel body. Body r (r = 320 down to 1) draws the pixel r
+# columns before the end of the interval, at DI + SPAN_BIAS - r, with
+# AL = shade, AH = low byte of the step's integer part, DX = fraction of the
+# running depth, BX = fraction of the step. DI is biased so that every
+# displacement takes 16 bits and every body the same 21 bytes.
+  .set SPAN_BIAS, 512
+  .set SPAN_BODY_BYTES, 21
+  .set SPAN_BODIES, 320
+
+# Steps and narrows the run. In: AX = left column, DX = left depth (0
+# already replaced by 1), BX = right depth, DI = width (1..32767), SI = row
+# offset. Out: EBX = step, EDX = running depth at the first column on the
+# raster, SI = its offset, CX = columns on the raster - 1; to 9f when none.
+.macro span_step_and_clip
+  movw %ax, %bp
+  movw %dx, %cx
+  subw %dx, %bx
+  movl %ebx, %eax
+  shll $16, %eax
+  cltd
+  movzwl %di, %edi
+  idivl %edi
+  movl %eax, %ebx
+  movl %ecx, %edx
+  shll $16, %edx
+  leaw (%bp,%di), %cx
+  cmpw $319, %cx
+  jle 3f
+  movw $319, %cx
+3:
+  testw %bp, %bp
+  jns 4f
+  movw %bp, %ax
+  negw %ax
+  movzwl %ax, %eax
+  imull %ebx, %eax
+  addl %eax, %edx
+  xorw %bp, %bp
+4:
+  subw %bp, %cx
+  jl 9f
+  addw %bp, %si
+.endm
+
+# Draws the interval. In: AX = its columns - 1 (0..319), SI = offset of its
+# first pixel, EDX = running depth there, EBX = step.
+.macro span_draw
+  addw %ax, %si
+  leaw 1-SPAN_BIAS(%si), %di
+  imulw $-SPAN_BODY_BYTES, %ax, %si
+  addw $span_bodies_end - SPAN_BODY_BYTES, %si
+  movl %ebx, %eax
+  shrl $8, %eax
+  roll $16, %edx
+  movb %dl, %al
+  negb %al
+  roll $16, %edx
+  callw *%si
+.endm
+
+# The whole run. In: AX = x1, DX = depth1, CX = x2, BX = depth2, SI = y.
+# Every general register may change.
+# span_row: the same for a row known to lie on the raster.
+span_run:
+  cmpw $200, %si
+  jae 9f
+span_row:
+  cmpw %cx, %ax
+  jle 1f
+  xchgw %ax, %cx
+  xchgw %dx, %bx
+1:
+  movw %cx, %di
+  subw %ax, %di
+  jz 9f
+  js span_wide
+  testw %dx, %dx
+  jnz 2f
+  incw %dx
+2:
+  imulw $320, %si, %si
+  movw %dx, %bp
+  addw $127, %bp
+  movw %bx, %cx
+  addw $127, %cx
+  orw %bp, %cx
+  testw $0xff80, %cx
+  jnz span_window
+  span_step_and_clip
+  movw %cx, %ax
+  span_draw
+9:
+  retw
+
+# Some column may lie outside the window: find the interval.
+span_window:
+  span_step_and_clip
+  movw %cx, %bp
+  movl %edx, %edi
+  addl $0x7f0000, %edi
+  xorl %ecx, %ecx
+  testl %ebx, %ebx
+  js 6f
+  jz 5f
+  cmpl $0x800000, %edi
+  jae 4f
+  movl $0x7fffff, %eax
+  subl %edi, %eax
+  xorl %edx, %edx
+  divl %ebx
+  jmp 8f
+4:
+  movl %edi, %eax
+  notl %eax
+  xorl %edx, %edx
+  divl %ebx
+  leal 1(%eax), %ecx
+  cmpl %ecx, %ebp
+  jb 9f
+  movl %edi, %eax
+  notl %eax
+  addl $0x800000, %eax
+  xorl %edx, %edx
+  divl %ebx
+  jmp 8f
+5:
+  cmpl $0x800000, %edi
+  jae 9f
+  movzwl %bp, %eax
+  jmp 8f
+6:
+  negl %ebx
+  cmpl $0x800000, %edi
+  jb 7f
+  movl %edi, %eax
+  subl $0x800000, %eax
+  xorl %edx, %edx
+  divl %ebx
+  leal 1(%eax), %ecx
+  cmpl %ecx, %ebp
+  jb 9f
+7:
+  movl %edi, %eax
+  xorl %edx, %edx
+  divl %ebx
+  negl %ebx
+8:
+  movzwl %bp, %ebp
+  cmpl %ebp, %eax
+  jbe 1f
+  movl %ebp, %eax
+1:
+  subl %ecx, %eax
+  jb 9f
+  addw %cx, %si
+  imull %ebx, %ecx
+  leal -0x7f0000(%edi,%ecx), %edx
+  span_draw
+9:
+  retw
+
+# Runs of 32768 columns or more, given to draw_span as they came (in either
+# order, each column with its own depth).
+span_wide:
+  movswl %ax, %eax
+  movswl %dx, %edx
+  movswl %cx, %ecx
+  movswl %bx, %ebx
+  movswl %si, %esi
+  pushl %esi
+  pushl %ebx
+  calll span_fill_wide
+  addl $8, %esp
+  retw
+
+span_bodies:
+  .set span_r, SPAN_BODIES
+  .rept SPAN_BODIES
+  cmpb %al, %fs:SPAN_BIAS-span_r(%di)
+  jg 1f
+  movb %al, %fs:SPAN_BIAS-span_r(%di)
+  movb %al, %gs:SPAN_BIAS-span_r(%di)
+1:
+  addw %bx, %dx
+  sbbb %ah, %al
+  .set span_r, span_r - 1
+  .endr
+span_bodies_end:
+  retw
+
+# void draw_span_16(int16_t x1, int16_t depth1, int16_t x2, int16_t depth2,
+#                   int16_t y), with the first three in EAX, EDX and ECX.
+  .globl draw_span_16
+draw_span_16:
+  pushl %ebp
+  pushl %ebx
+  pushl %esi
+  pushl %edi
+  movw %sp, %bp
+  movw 20(%bp), %bx
+  movw 24(%bp), %si
+  callw span_run
+  popl %edi
+  popl %esi
+  popl %ebx
+  popl %ebp
+  retl
+
+# void walk_rows_16(edge& long_edge, edge& short_edge, int16_t top,
+#                   int16_t bottom), the edges' addresses in EAX and EDX,
+# top in ECX. An edge is four double words: column, depth and their steps.
+# Rows off the raster are not visited: the edges are moved on by whole
+# multiples of their steps instead, which in wrapping 32-bit arithmetic is
+# the same as adding them row by row.
+  .globl walk_rows_16
+walk_rows_16:
+  pushl %ebp
+  pushl %ebx
+  pushl %esi
+  pushl %edi
+  movw %sp, %bp
+  movw 20(%bp), %di
+  cmpw %di, %cx
+  jge 9f
+  movw %ax, %si
+  movw %dx, %bx
+  movw %si, rows_long
+  movw %bx, rows_short
+  movl (%si), %eax
+  movl %eax, rows_values
+  movl 4(%si), %eax
+  movl %eax, rows_values+4
+  movl (%bx), %eax
+  movl %eax, rows_values+8
+  movl 4(%bx), %eax
+  movl %eax, rows_values+12
+  movl 8(%si), %eax
+  movl %eax, rows_steps
+  movl 12(%si), %eax
+  movl %eax, rows_steps+4
+  movl 8(%bx), %eax
+  movl %eax, rows_steps+8
+  movl 12(%bx), %eax
+  movl %eax, rows_steps+12
+  # Where both edges end: every row's steps added.
+  movw %di, %ax
+  subw %cx, %ax
+  movzwl %ax, %eax
+  call rows_move_edges
+  # The rows on the raster: from max(top, 0) to min(bottom, 200).
+  cmpw $200, %di
+  jle 1f
+  movw $200, %di
+1:
+  xorw %ax, %ax
+  testw %cx, %cx
+  jns 2f
+  subw %cx, %ax
+  xorw %cx, %cx
+2:
+  cmpw %di, %cx
+  jge 9f
+  subw %cx, %di
+  movw %cx, rows_y
+  movw %di, rows_left
+  movzwl %ax, %eax
+  testw %ax, %ax
+  jz 3f
+  movw $rows_values, %si
+  call rows_move
+3:
+  movw rows_values+2, %ax
+  movw rows_values+6, %dx
+  movw rows_values+10, %cx
+  movw rows_values+14, %bx
+  movw rows_y, %si
+  callw span_row
+  movl rows_steps, %eax
+  addl %eax, rows_values
+  movl rows_steps+4, %eax
+  addl %eax, rows_values+4
+  movl rows_steps+8, %eax
+  addl %eax, rows_values+8
+  movl rows_steps+12, %eax
+  addl %eax, rows_values+12
+  incw rows_y
+  decw rows_left
+  jnz 3b
+9:
+  popl %edi
+  popl %esi
+  popl %ebx
+  popl %ebp
+  retl
+
+# Moves the edges in memory (rows_long, rows_short) on by EAX rows.
+rows_move_edges:
+  movw rows_long, %si
+  call rows_move_edge
+  movw rows_short, %si
+# Moves the edge at SI (column and depth, then their steps) on by EAX rows.
+rows_move_edge:
+  movl %eax, %edx
+  imull 8(%si), %edx
+  addl %edx, (%si)
+  movl %eax, %edx
+  imull 12(%si), %edx
+  addl %edx, 4(%si)
+  retw
+
+# Moves the four values at SI (rows_values) on by EAX rows of rows_steps.
+rows_move:
+  movw $rows_steps, %bx
+  movw $4, %cx
+1:
+  movl %eax, %edx
+  imull (%bx), %edx
+  addl %edx, (%si)
+  addw $4, %si
+  addw $4, %bx
+  loop 1b
+  retw
+
+  .code32
+  .popsection
+
+  .pushsection .bss.rows_16, "aw", @nobits
+  .p2align 2
+# Long-edge column and depth, short-edge column and depth, in 16.16.
+rows_values:
+  .skip 16
+rows_steps:
+  .skip 16
+rows_long:
+  .skip 2
+rows_short:
+  .skip 2
+rows_y:
+  .skip 2
+rows_left:
+  .skip 2
+  .popsection
+)");
