@@ -3,6 +3,13 @@
 // instructions, which is what a PC of the period (and DOSBox, which charges
 // one cycle per instruction) pays for.
 //
+// Per half of a triangle (the walk, walk_rows_16): rows off the raster are
+// skipped, and the rows are drawn through the span entry that the half's
+// kind allows (rows_kind, span_fill.h): runs known to lie on the raster's
+// columns are not clipped, runs known to be drawable end to end are not
+// tested against the window, and a half known to lie behind the depth-0
+// plane is not drawn at all.
+//
 // Per run:
 // - The drawable window (shade 0..127) is decided once. The running depth
 //   is linear along a run, so the columns whose shade lies in the window
@@ -46,11 +53,57 @@ asm(R"(
   .set SPAN_BODY_BYTES, 21
   .set SPAN_BODIES, 320
 
-# Steps and narrows the run. In: AX = left column, DX = left depth (0
-# already replaced by 1), BX = right depth, DI = width (1..32767), SI = row
-# offset. Out: EBX = step, EDX = running depth at the first column on the
-# raster, SI = its offset, CX = columns on the raster - 1; to 9f when none.
-.macro span_step_and_clip
+# Every entry below draws one run. In: AX = x1, DX = depth1, CX = x2,
+# BX = depth2, SI = row offset (y * 320, the row on the raster). Every
+# general register may change.
+
+# Orders the ends of a run whose columns both lie on the raster. Out:
+# AX = left column, DX = its depth, BX = the right end's depth, DI = width;
+# to 9f when both ends share a column.
+.macro span_order_on_raster
+  movw %cx, %di
+  subw %ax, %di
+  jz 9f
+  jg 1f
+  xchgw %ax, %cx
+  xchgw %dx, %bx
+  negw %di
+1:
+.endm
+
+# A left end exactly on the depth-0 plane is pushed behind it.
+.macro span_push_left
+  testw %dx, %dx
+  jnz 2f
+  incw %dx
+2:
+.endm
+
+# To `outside` unless both end depths lie in -127..0 (with which every
+# column between them is drawable).
+.macro span_test_window outside
+  leaw 127(%bx), %cx
+  movw %dx, %bp
+  addw $127, %bp
+  orw %bp, %cx
+  testw $0xff80, %cx
+  jnz \outside
+.endm
+
+# To 9f when both end depths lie behind the depth-0 plane: the running
+# depth stays between them.
+.macro span_test_behind
+  testw %dx, %dx
+  jle 3f
+  testw %bx, %bx
+  jg 9f
+3:
+.endm
+
+# The step and the running depth at the left end. In: AX = left column,
+# DX = its depth, BX = the right end's depth, DI = width (1..32767). Out:
+# EAX = EBX = step, EDX = running depth, BP = left column.
+.macro span_step
   movw %ax, %bp
   movw %dx, %cx
   subw %dx, %bx
@@ -62,33 +115,38 @@ asm(R"(
   movl %eax, %ebx
   movl %ecx, %edx
   shll $16, %edx
+.endm
+
+# Narrows the run to the raster's columns. In: as span_step leaves, DI =
+# width. Out: EDX = running depth at the first column on the raster, SI =
+# its offset, CX = columns on the raster - 1; to 9f when none.
+.macro span_clip
   leaw (%bp,%di), %cx
   cmpw $319, %cx
-  jle 3f
+  jle 4f
   movw $319, %cx
-3:
-  testw %bp, %bp
-  jns 4f
-  movw %bp, %ax
-  negw %ax
-  movzwl %ax, %eax
-  imull %ebx, %eax
-  addl %eax, %edx
-  xorw %bp, %bp
 4:
+  testw %bp, %bp
+  jns 5f
+  movw %bp, %di
+  negw %di
+  movzwl %di, %edi
+  imull %ebx, %edi
+  addl %edi, %edx
+  xorw %bp, %bp
+5:
   subw %bp, %cx
   jl 9f
   addw %bp, %si
 .endm
 
-# Draws the interval. In: AX = its columns - 1 (0..319), SI = offset of its
-# first pixel, EDX = running depth there, EBX = step.
+# Draws the interval. In: CX = its columns - 1 (0..319), SI = offset of its
+# first pixel, EDX = running depth there, EAX = EBX = step.
 .macro span_draw
-  addw %ax, %si
+  addw %cx, %si
   leaw 1-SPAN_BIAS(%si), %di
-  imulw $-SPAN_BODY_BYTES, %ax, %si
+  imulw $-SPAN_BODY_BYTES, %cx, %si
   addw $span_bodies_end - SPAN_BODY_BYTES, %si
-  movl %ebx, %eax
   shrl $8, %eax
   roll $16, %edx
   movb %dl, %al
@@ -97,12 +155,13 @@ asm(R"(
   callw *%si
 .endm
 
-# The whole run. In: AX = x1, DX = depth1, CX = x2, BX = depth2, SI = y.
-# Every general register may change.
-# span_row: the same for a row known to lie on the raster.
+# A run on any row, SI = y: for draw_span_16.
 span_run:
   cmpw $200, %si
   jae 9f
+  imulw $320, %si, %si
+
+# A run whose columns may lie anywhere.
 span_row:
   cmpw %cx, %ax
   jle 1f
@@ -113,28 +172,53 @@ span_row:
   subw %ax, %di
   jz 9f
   js span_wide
-  testw %dx, %dx
-  jnz 2f
-  incw %dx
-2:
-  imulw $320, %si, %si
-  movw %dx, %bp
-  addw $127, %bp
-  movw %bx, %cx
-  addw $127, %cx
-  orw %bp, %cx
-  testw $0xff80, %cx
-  jnz span_window
-  span_step_and_clip
-  movw %cx, %ax
+  span_push_left
+  span_test_window 6f
+  span_step
+  span_clip
+  span_draw
+9:
+  retw
+6:
+  span_test_behind
+  span_step
+  span_clip
+  jmp span_window
+
+# A run whose columns both lie on the raster (0..319).
+span_row_on_raster:
+  span_order_on_raster
+  span_push_left
+  span_test_window 6f
+  addw %ax, %si
+  span_step
+  movw %di, %cx
+  span_draw
+9:
+  retw
+6:
+  span_test_behind
+  addw %ax, %si
+  span_step
+  movw %di, %cx
+  jmp span_window
+
+# A run whose columns lie on the raster and whose end depths lie in
+# -127..-1.
+span_row_inside:
+  span_order_on_raster
+  addw %ax, %si
+  span_step
+  movw %di, %cx
   span_draw
 9:
   retw
 
-# Some column may lie outside the window: find the interval.
+# Some column may lie outside the window: find the interval and draw it.
+# In: EBX = step, EDX = running depth at the first column, SI = its offset,
+# CX = columns - 1.
 span_window:
-  span_step_and_clip
-  movw %cx, %bp
+  movzwl %cx, %ebp
   movl %edx, %edi
   addl $0x7f0000, %edi
   xorl %ecx, %ecx
@@ -165,7 +249,7 @@ span_window:
 5:
   cmpl $0x800000, %edi
   jae 9f
-  movzwl %bp, %eax
+  movl %ebp, %eax
   jmp 8f
 6:
   negl %ebx
@@ -184,7 +268,6 @@ span_window:
   divl %ebx
   negl %ebx
 8:
-  movzwl %bp, %ebp
   cmpl %ebp, %eax
   jbe 1f
   movl %ebp, %eax
@@ -194,6 +277,8 @@ span_window:
   addw %cx, %si
   imull %ebx, %ecx
   leal -0x7f0000(%edi,%ecx), %edx
+  movw %ax, %cx
+  movl %ebx, %eax
   span_draw
 9:
   retw
@@ -201,11 +286,17 @@ span_window:
 # Runs of 32768 columns or more, given to draw_span as they came (in either
 # order, each column with its own depth).
 span_wide:
-  movswl %ax, %eax
-  movswl %dx, %edx
+  movw %dx, %bp
+  movw %ax, %di
+  movw %si, %ax
+  xorw %dx, %dx
+  movw $320, %si
+  divw %si
+  movswl %ax, %esi
+  movswl %di, %eax
+  movswl %bp, %edx
   movswl %cx, %ecx
   movswl %bx, %ebx
-  movswl %si, %esi
   pushl %esi
   pushl %ebx
   calll span_fill_wide
@@ -246,11 +337,11 @@ draw_span_16:
   retl
 
 # void walk_rows_16(edge& long_edge, edge& short_edge, int16_t top,
-#                   int16_t bottom), the edges' addresses in EAX and EDX,
-# top in ECX. An edge is four double words: column, depth and their steps.
-# Rows off the raster are not visited: the edges are moved on by whole
-# multiples of their steps instead, which in wrapping 32-bit arithmetic is
-# the same as adding them row by row.
+#                   int16_t bottom, int16_t kind), the edges' addresses in
+# EAX and EDX, top in ECX. An edge is four double words: column, depth and
+# their steps. Rows off the raster are not visited: the edges are moved on
+# by whole multiples of their steps instead, which in wrapping 32-bit
+# arithmetic is the same as adding them row by row.
   .globl walk_rows_16
 walk_rows_16:
   pushl %ebp
@@ -261,6 +352,10 @@ walk_rows_16:
   movw 20(%bp), %di
   cmpw %di, %cx
   jge 9f
+  movw 24(%bp), %bx
+  shlw %bx
+  movw rows_entries(%bx), %bx
+  movw %bx, rows_entry
   movw %ax, %si
   movw %dx, %bx
   movw %si, rows_long
@@ -286,6 +381,8 @@ walk_rows_16:
   subw %cx, %ax
   movzwl %ax, %eax
   call rows_move_edges
+  cmpw $0, rows_entry
+  je 9f
   # The rows on the raster: from max(top, 0) to min(bottom, 200).
   cmpw $200, %di
   jle 1f
@@ -300,7 +397,8 @@ walk_rows_16:
   cmpw %di, %cx
   jge 9f
   subw %cx, %di
-  movw %cx, rows_y
+  imulw $320, %cx, %cx
+  movw %cx, rows_offset
   movw %di, rows_left
   movzwl %ax, %eax
   testw %ax, %ax
@@ -312,8 +410,8 @@ walk_rows_16:
   movw rows_values+6, %dx
   movw rows_values+10, %cx
   movw rows_values+14, %bx
-  movw rows_y, %si
-  callw span_row
+  movw rows_offset, %si
+  callw *rows_entry
   movl rows_steps, %eax
   addl %eax, rows_values
   movl rows_steps+4, %eax
@@ -322,7 +420,7 @@ walk_rows_16:
   addl %eax, rows_values+8
   movl rows_steps+12, %eax
   addl %eax, rows_values+12
-  incw rows_y
+  addw $320, rows_offset
   decw rows_left
   jnz 3b
 9:
@@ -331,6 +429,13 @@ walk_rows_16:
   popl %ebx
   popl %ebp
   retl
+
+  .section .rodata.rows_16, "a", @progbits
+# The span entry for each kind of half (rows_kind, span_fill.h); none for
+# a half with nothing to draw.
+rows_entries:
+  .word span_row, span_row_on_raster, span_row_inside, 0
+  .previous
 
 # Moves the edges in memory (rows_long, rows_short) on by EAX rows.
 rows_move_edges:
@@ -374,7 +479,9 @@ rows_long:
   .skip 2
 rows_short:
   .skip 2
-rows_y:
+rows_entry:
+  .skip 2
+rows_offset:
   .skip 2
 rows_left:
   .skip 2

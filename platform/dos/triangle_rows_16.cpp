@@ -1,14 +1,71 @@
 // ZCUBE.COM's triangle rows: both halves walked by hand (span_fill.cpp).
 #include "platform/dos/span_fill.h"
+#include "raster/fixed.h"
 #include "raster/span.h"
 #include "raster/triangle_rows.h"
 
+namespace {
+
+// Whether the floors of an edge's value stay within low..high over `rows`
+// rows. The value moves by its step each row; unless the 32-bit arithmetic
+// wraps on the way, which is checked, every value lies between the first
+// and the last.
+bool floors_within(int32_t value, int32_t step, int32_t rows, int16_t low,
+                   int16_t high) {
+  int32_t moved, last;
+  if (__builtin_mul_overflow(rows - 1, step, &moved) ||
+      __builtin_add_overflow(value, moved, &last))
+    return false;
+  const int16_t first_floor = fixed_floor(value);
+  const int16_t last_floor = fixed_floor(last);
+  return first_floor >= low && first_floor <= high && last_floor >= low &&
+         last_floor <= high;
+}
+
+bool both_within(const edge& long_edge, const edge& short_edge, bool columns,
+                 int32_t rows, int16_t low, int16_t high) {
+  return columns
+             ? floors_within(long_edge.x, long_edge.x_step, rows, low, high) &&
+                   floors_within(short_edge.x, short_edge.x_step, rows, low,
+                                 high)
+             : floors_within(long_edge.depth, long_edge.depth_step, rows, low,
+                             high) &&
+                   floors_within(short_edge.depth, short_edge.depth_step, rows,
+                                 low, high);
+}
+
+constexpr int16_t LAST_COLUMN = 319;
+constexpr int16_t NEAREST_DEPTH = -127;
+
+rows_kind kind_of(const edge& long_edge, const edge& short_edge, int16_t top,
+                  int16_t bottom) {
+  const int32_t rows = int32_t(bottom) - top;
+  if (rows <= 0 ||
+      !both_within(long_edge, short_edge, true, rows, 0, LAST_COLUMN))
+    return ROWS_ANYWHERE;
+  // A run's depths lie between its ends' (the step falls short of the
+  // slope toward the left end), so ends both in a range keep every column
+  // in it. The ends exclude depth 0, whose left end draw_span moves to 1.
+  if (both_within(long_edge, short_edge, false, rows, NEAREST_DEPTH, -1))
+    return ROWS_DRAWABLE;
+  if (both_within(long_edge, short_edge, false, rows, 1, INT16_MAX))
+    return ROWS_BEHIND;
+  return ROWS_ON_RASTER;
+}
+
+void walk_half(edge& long_edge, edge& short_edge, int16_t top, int16_t bottom) {
+  walk_rows_16(long_edge, short_edge, top, bottom,
+               kind_of(long_edge, short_edge, top, bottom));
+}
+
+}  // namespace
+
 void draw_triangle_rows(const triangle_rows& rows) {
   edge long_edge = rows.long_edge, short_edge = rows.short_edge;
-  walk_rows_16(long_edge, short_edge, rows.top, rows.middle);
+  walk_half(long_edge, short_edge, rows.top, rows.middle);
   short_edge.x_step = rows.lower_x_step;
   short_edge.depth_step = rows.lower_depth_step;
-  walk_rows_16(long_edge, short_edge, rows.middle, rows.bottom);
+  walk_half(long_edge, short_edge, rows.middle, rows.bottom);
 }
 
 void span_fill_wide(int16_t x1, int16_t depth1, int16_t x2, int16_t depth2,

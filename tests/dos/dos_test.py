@@ -173,10 +173,11 @@ def pointer_positions(programs, zcube_shot):
 def first_frame(programs, zcube_shot):
     name = "Arrow key, then the first frame"
     expected = shot(zcube_shot, 0, 0, first=True)
-    # Slow enough that the first frame stays on the screen for most of a
-    # second, long enough for two screenshots.
+    # Slow enough that the first frame stays on the screen for about a
+    # second (a frame costs 240,000 to 350,000 cycles), long enough for two
+    # screenshots.
     with DosBoxSession(programs, ["ZCUBE", "SCRDUMP"],
-                       cycles=1000) as session:
+                       cycles=300) as session:
         session.wait_for_program("ZCUBE")
         session.key("Right")
         session.wait_for_size(GRAPHICS_WINDOW)

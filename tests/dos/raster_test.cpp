@@ -22,7 +22,7 @@ namespace {
 
 constexpr uint16_t RUN_BATCHES = 1000;
 constexpr uint16_t RUNS_PER_BATCH = 64;
-constexpr uint16_t TRIANGLE_BATCHES = 400;
+constexpr uint16_t TRIANGLE_BATCHES = 800;
 constexpr uint16_t TRIANGLES_PER_BATCH = 16;
 
 // What a batch starts from: the same in both pairs.
@@ -172,9 +172,40 @@ vertex random_vertex() {
   return v;
 }
 
+// Columns and depths at and around the bounds within which the triangle
+// walk leaves out the column clipping and the window test.
+constexpr int16_t RASTER_COLUMNS[] = {0, 1, 2, 317, 318, 319};
+constexpr int16_t WINDOW_DEPTHS[] = {-128, -127, -126, -2, -1, 0, 1, 2};
+constexpr int16_t DRAWABLE_DEPTHS[] = {-127, -126, -125, -3, -2, -1};
+
+// A vertex on the raster's columns, its depth near the window or (`inside`)
+// in -127..-1.
+vertex raster_vertex(bool inside) {
+  vertex v;
+  v.x = next_random() % 4 == 0 ? one_of(RASTER_COLUMNS) : random_in(0, 319);
+  v.y = random_in(-8, 208);
+  if (inside)
+    v.depth =
+        next_random() % 4 == 0 ? one_of(DRAWABLE_DEPTHS) : random_in(-127, -1);
+  else
+    v.depth =
+        next_random() % 4 == 0 ? one_of(WINDOW_DEPTHS) : random_in(-140, 40);
+  return v;
+}
+
 triangle random_triangle() {
   triangle t;
-  for (vertex& v : t.v) v = random_vertex();
+  switch (next_random() % 4) {
+    case 0:
+    case 1:
+      for (vertex& v : t.v) v = random_vertex();
+      break;
+    case 2:
+      for (vertex& v : t.v) v = raster_vertex(false);
+      break;
+    default:
+      for (vertex& v : t.v) v = raster_vertex(true);
+  }
   // Now and then vertices that share a row or a column.
   if (next_random() % 8 == 0) t.v[1].y = t.v[0].y;
   if (next_random() % 8 == 0) t.v[2].y = t.v[1].y;
