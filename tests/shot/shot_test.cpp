@@ -729,6 +729,18 @@ TEST_F(shot, RefusedOrFailedOutputChangesNothing) {
   }
   // A write past the file size limit fails when its signal is ignored.
   const std::string small_files = "trap '' XFSZ; ulimit -f 1; ";
+  // The least address space, in steps of 4 MB, in which a frame is drawn:
+  // too little for one enlarged 16 times (16 MB). The sanitizers need far
+  // more address space than any such limit allows.
+  std::string small_memory;
+  for (int kb = 8192; !ZCUBE_SANITIZED && kb <= 65536; kb += 4096) {
+    std::string limit = "ulimit -v " + std::to_string(kb) + "; ";
+    if (run({"0", "0", "--raw"}, "", limit).status == 0) {
+      small_memory = limit;
+      break;
+    }
+  }
+  std::ofstream(dir / "big.png") << "old";
 
   struct refused {
     std::vector<std::string> args;
@@ -757,6 +769,11 @@ TEST_F(shot, RefusedOrFailedOutputChangesNothing) {
        small_files,
        "cannot write " + d + "new-frames/frame-0000.png: File too large"},
   };
+  if (!small_memory.empty()) {
+    cases.push_back({{"0", "0", "-o", d + "big.png", "--scale", "16"},
+                     small_memory,
+                     "cannot write " + d + "big.png: Cannot allocate memory"});
+  }
   if (user_runs) {
     cases.push_back({{"0", "0", "-o", d + "ro.png"},
                      as_user,
@@ -778,6 +795,8 @@ TEST_F(shot, RefusedOrFailedOutputChangesNothing) {
     EXPECT_TRUE(after == before) << snapshot_names(after);
   }
   fs::permissions(dir / "ro-folder", fs::perms::owner_all);
+  if (!ZCUBE_SANITIZED && small_memory.empty())
+    ADD_FAILURE() << "no address space limit lets zcube-shot draw a frame";
   if (!user_runs) GTEST_SKIP() << "cannot run zcube-shot as another user";
 }
 
