@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "raster/fixed.h"
+#include "raster/x86/choice.h"
 #include "raster/x86/lane_steps.h"
 #include "raster/x86/run_step.h"
 
@@ -52,7 +53,8 @@ ZCUBE_AVX2 void steps_of(const int32_t* differences, int16_t divisor,
 }
 
 TEST(LaneSteps, EqualFixedStepForEveryDifference) {
-  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 here";
+  // Groups of 32 are taken only where the processor runs AVX2.
+  if (!set_span_group_width(32)) GTEST_SKIP() << "no AVX2 here";
   for (int16_t divisor : row_divisors()) {
     int failures = 0;
     for (int first = -32768; first < 32768; first += 8) {
