@@ -19,6 +19,7 @@ import re
 import struct
 import subprocess
 import sys
+import time
 import traceback
 
 from dosbox_session import DosBoxSession, SessionError
@@ -102,11 +103,13 @@ def differing(frame, expected):
     return sum(1 for a, b in zip(frame, expected) if a != b)
 
 
-def steady_frame(session, accept=lambda pixels: True, tries=20):
+def steady_frame(session, accept=lambda pixels: True, timeout=20):
     """A screenshot equal to the one before it: the frame the program keeps
-    showing, not one being replaced."""
+    showing, not one being replaced. Screenshots are taken for as long as
+    the timeout, since how many fit in a frame depends on the machine."""
+    deadline = time.monotonic() + timeout
     previous = None
-    for _ in range(tries):
+    while time.monotonic() < deadline:
         width, height, pixels = session.capture()
         if (width, height) != GRAPHICS_WINDOW:
             raise SessionError(f"screenshot of {width}x{height}")
