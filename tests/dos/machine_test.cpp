@@ -9,6 +9,7 @@
 #include "geometry/trig.h"
 #include "platform/dos/far.h"
 #include "platform/dos/start.h"
+#include "tests/dos/segment_registers.h"
 
 namespace {
 
@@ -45,18 +46,6 @@ void far_write_word(uint16_t segment, uint16_t offset, uint16_t value) {
 uint16_t far_word(uint16_t segment, uint16_t offset) {
   return uint16_t(far_byte(segment, offset) |
                   far_byte(segment, uint16_t(offset + 1)) << 8);
-}
-
-uint16_t gs_segment() {
-  uint16_t segment;
-  asm volatile("movw %%gs, %0" : "=r"(segment));
-  return segment;
-}
-
-uint16_t fs_segment() {
-  uint16_t segment;
-  asm volatile("movw %%fs, %0" : "=r"(segment));
-  return segment;
 }
 
 void check_fills(colour_block colour, depth_block depth) {

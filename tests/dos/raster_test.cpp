@@ -17,6 +17,7 @@
 #include "platform/dos/start.h"
 #include "raster/span.h"
 #include "raster/triangle.h"
+#include "tests/dos/segment_registers.h"
 
 namespace {
 
@@ -223,18 +224,6 @@ void use_pair(uint16_t pair) {
       :
       : "r"(colour_segments[pair]), "r"(depth_segments[pair])
       : "memory");
-}
-
-uint16_t gs_segment() {
-  uint16_t segment;
-  asm volatile("movw %%gs, %0" : "=r"(segment));
-  return segment;
-}
-
-uint16_t fs_segment() {
-  uint16_t segment;
-  asm volatile("movw %%fs, %0" : "=r"(segment));
-  return segment;
 }
 
 // The offset of the first double word in which two whole 64 KiB segments
