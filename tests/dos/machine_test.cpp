@@ -10,21 +10,9 @@
 #include "platform/dos/far.h"
 #include "platform/dos/start.h"
 #include "tests/dos/segment_registers.h"
+#include "tests/dos/write_number.h"
 
 namespace {
-
-void write_number(int32_t value) {
-  char digits[12];
-  char* first = digits + sizeof digits - 1;
-  *first = 0;
-  uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
-  do {
-    *--first = char('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude);
-  if (value < 0) *--first = '-';
-  console_write(first);
-}
 
 void check(const char* name, bool passed) {
   console_write(passed ? "ok - " : "FAIL - ");

@@ -18,6 +18,7 @@
 #include "raster/span.h"
 #include "raster/triangle.h"
 #include "tests/dos/segment_registers.h"
+#include "tests/dos/write_number.h"
 
 namespace {
 
@@ -29,19 +30,6 @@ constexpr uint16_t TRIANGLES_PER_BATCH = 16;
 // What a batch starts from: the same in both pairs.
 constexpr uint16_t DEPTH_FILLS[] = {0x8181, 0xFFFF, 0x0000, 0x4040,
                                     0x7F7F, 0x8080, 0x0101, 0x3F3F};
-
-void write_number(int32_t value) {
-  char digits[12];
-  char* first = digits + sizeof digits - 1;
-  *first = 0;
-  uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
-  do {
-    *--first = char('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude);
-  if (value < 0) *--first = '-';
-  console_write(first);
-}
 
 uint32_t random_state = 0x2545F491;
 

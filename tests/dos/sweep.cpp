@@ -19,6 +19,7 @@
 #include "geometry/transform.h"
 #include "geometry/trig.h"
 #include "platform/dos/start.h"
+#include "tests/dos/write_number.h"
 
 namespace {
 
@@ -121,21 +122,10 @@ uint64_t hash_display(uint16_t segment) {
   return hash;
 }
 
-void write_decimal(uint16_t value) {
-  char digits[6];
-  char* first = digits + sizeof digits - 1;
-  *first = 0;
-  do {
-    *--first = char('0' + value % 10);
-    value /= 10;
-  } while (value);
-  console_write(first);
-}
-
 void write_line(uint8_t yaw, uint8_t pitch, uint64_t hash) {
-  write_decimal(yaw);
+  write_number(yaw);
   console_write(" ");
-  write_decimal(pitch);
+  write_number(pitch);
   char hex[18];
   hex[0] = ' ';
   for (uint16_t i = 0; i < 16; ++i)
