@@ -49,12 +49,20 @@ void walk_half(edge& long_edge, edge& short_edge, int16_t top, int16_t bottom) {
   }
 }
 
+// The two halves in turn, as walk(long_edge, short_edge, top, bottom), where
+// `walk` moves both edges on by the rows it is given: the edges go on from
+// the upper half into the lower one, the short edge with the lower steps.
+template <typename half_walk>
+void walk_halves(const triangle_rows& rows, half_walk walk) {
+  edge long_edge = rows.long_edge, short_edge = rows.short_edge;
+  walk(long_edge, short_edge, rows.top, rows.middle);
+  short_edge.x_step = rows.lower_x_step;
+  short_edge.depth_step = rows.lower_depth_step;
+  walk(long_edge, short_edge, rows.middle, rows.bottom);
+}
+
 template <void (*draw_row)(int16_t x1, int16_t depth1, int16_t x2,
                            int16_t depth2, int16_t y)>
 void walk_triangle_rows(const triangle_rows& rows) {
-  edge long_edge = rows.long_edge, short_edge = rows.short_edge;
-  walk_half<draw_row>(long_edge, short_edge, rows.top, rows.middle);
-  short_edge.x_step = rows.lower_x_step;
-  short_edge.depth_step = rows.lower_depth_step;
-  walk_half<draw_row>(long_edge, short_edge, rows.middle, rows.bottom);
+  walk_halves(rows, walk_half<draw_row>);
 }

@@ -53,7 +53,7 @@ rows_kind kind_of(const edge& long_edge, const edge& short_edge, int16_t top,
   return ROWS_ON_RASTER;
 }
 
-void walk_half(edge& long_edge, edge& short_edge, int16_t top, int16_t bottom) {
+void draw_half(edge& long_edge, edge& short_edge, int16_t top, int16_t bottom) {
   walk_rows_16(long_edge, short_edge, top, bottom,
                kind_of(long_edge, short_edge, top, bottom));
 }
@@ -61,11 +61,7 @@ void walk_half(edge& long_edge, edge& short_edge, int16_t top, int16_t bottom) {
 }  // namespace
 
 void draw_triangle_rows(const triangle_rows& rows) {
-  edge long_edge = rows.long_edge, short_edge = rows.short_edge;
-  walk_half(long_edge, short_edge, rows.top, rows.middle);
-  short_edge.x_step = rows.lower_x_step;
-  short_edge.depth_step = rows.lower_depth_step;
-  walk_half(long_edge, short_edge, rows.middle, rows.bottom);
+  walk_halves(rows, draw_half);
 }
 
 void span_fill_wide(int16_t x1, int16_t depth1, int16_t x2, int16_t depth2,

@@ -253,11 +253,7 @@ void set_up_rows(edge& long_edge, edge& short_edge, int16_t top,
 }  // namespace
 
 void draw_triangle_rows_32(const triangle_rows& rows) {
-  edge long_edge = rows.long_edge, short_edge = rows.short_edge;
-  set_up_rows(long_edge, short_edge, rows.top, rows.middle);
-  short_edge.x_step = rows.lower_x_step;
-  short_edge.depth_step = rows.lower_depth_step;
-  set_up_rows(long_edge, short_edge, rows.middle, rows.bottom);
+  walk_halves(rows, set_up_rows);
   draw_listed_rows();
   rows_set_up = 0;
   for (uint32_t& size : sizes) size = 0;
