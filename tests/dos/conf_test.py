@@ -16,10 +16,9 @@ import os
 import shutil
 import subprocess
 import sys
-import traceback
 
-from dos_test import check, results, steady_frame
-from dosbox_session import DosBoxSession, SessionError
+from dos_test import check, run_scenarios, steady_frame
+from dosbox_session import DosBoxSession
 
 FOLDER = "zcube's \"DOS\" folder; $(echo x) & more"
 WINDOW = (960, 720)
@@ -101,23 +100,7 @@ def shown_as_intended(program, conf):
 
 def main():
     program, conf = sys.argv[1:3]
-    for attempt in (1, 2):
-        checked = len(results)
-        try:
-            shown_as_intended(program, conf)
-            break
-        except SessionError as error:
-            # The emulator now and then fails to come up on a loaded
-            # machine: such a session is run once more, a failed check never.
-            if attempt == 1 and False not in results[checked:]:
-                print(f"# the DOSBox session failed ({error}); once more")
-                del results[checked:]
-                continue
-            traceback.print_exc()
-            check("the session ran to its end", False, str(error))
-    failed = results.count(False)
-    print(f"{len(results) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+    return run_scenarios([shown_as_intended], program, conf)
 
 
 if __name__ == "__main__":

@@ -307,20 +307,16 @@ SCENARIOS = [machine_calls, raster_against_reference, escape_at_prompt, pointer_
              allocation_failures, short_of_memory]
 
 
-def main():
-    (program, screen_dump, no_mouse, machine_test, raster_test,
-     zcube_shot) = sys.argv[1:7]
-    programs = {"ZCUBE.COM": program, "SCRDUMP.COM": screen_dump,
-                "NOMOUSE.COM": no_mouse, "TESTMACH.COM": machine_test,
-                "TESTRAST.COM": raster_test}
-    for scenario in SCENARIOS:
+def run_scenarios(scenarios, *args):
+    """Runs each scenario, prints the tally and gives the exit status."""
+    for scenario in scenarios:
         # On a loaded machine the emulator itself now and then fails to
         # come up or dies; such a session is run once more. A check that
         # fails is never retried.
         for attempt in (1, 2):
             checked = len(results)
             try:
-                scenario(programs, zcube_shot)
+                scenario(*args)
                 break
             except SessionError as error:
                 if attempt == 1 and False not in results[checked:]:
@@ -338,6 +334,15 @@ def main():
     failed = results.count(False)
     print(f"{len(results) - failed} passed, {failed} failed")
     return 1 if failed else 0
+
+
+def main():
+    (program, screen_dump, no_mouse, machine_test, raster_test,
+     zcube_shot) = sys.argv[1:7]
+    programs = {"ZCUBE.COM": program, "SCRDUMP.COM": screen_dump,
+                "NOMOUSE.COM": no_mouse, "TESTMACH.COM": machine_test,
+                "TESTRAST.COM": raster_test}
+    return run_scenarios(SCENARIOS, programs, zcube_shot)
 
 
 if __name__ == "__main__":
