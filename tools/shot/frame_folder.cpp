@@ -99,10 +99,7 @@ bool frame_folder::finish() {
   if (!existed_) {
     if (rename(temporary_.c_str(), target_.c_str()) != 0)
       return fail("create the folder", path_);
-    close(temporary_fd_);
-    temporary_fd_ = -1;
-    temporary_.clear();
-    remove_nothing_on_signal();
+    forget_temporary();
     return true;
   }
   return move_into_place();
@@ -123,11 +120,8 @@ bool frame_folder::move_into_place() {
   }
   remove_earlier_frames(folder);
   close(folder);
-  close(temporary_fd_);
-  temporary_fd_ = -1;
   rmdir(temporary_.c_str());
-  temporary_.clear();
-  remove_nothing_on_signal();
+  forget_temporary();
   return true;
 }
 
@@ -191,10 +185,14 @@ void frame_folder::discard() {
       format_frame_name(name, i, width_);
       unlinkat(temporary_fd_, name, 0);
     }
-    close(temporary_fd_);
-    temporary_fd_ = -1;
   }
   rmdir(temporary_.c_str());
+  forget_temporary();
+}
+
+void frame_folder::forget_temporary() {
+  if (temporary_fd_ >= 0) close(temporary_fd_);
+  temporary_fd_ = -1;
   temporary_.clear();
   remove_nothing_on_signal();
 }

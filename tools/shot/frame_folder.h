@@ -35,6 +35,9 @@ class frame_folder {
   bool move_into_place();
   void remove_earlier_frames(int folder);
   void discard();
+  // The temporary folder is gone or has become the folder: nothing is
+  // left to remove, on a signal either.
+  void forget_temporary();
 
   std::string path_;       // as given
   std::string target_;     // where a new folder goes
