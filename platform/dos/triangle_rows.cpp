@@ -1,8 +1,9 @@
-// ZCUBE.COM's triangle rows: both halves walked by hand (span_fill.cpp).
-#include "platform/dos/span_fill.h"
-#include "raster/fixed.h"
-#include "raster/span.h"
+// ZCUBE.COM's draw_triangle_rows: both halves walked by hand (row_walk.S),
+// each through the span entries that what is known of its rows allows.
 #include "raster/triangle_rows.h"
+
+#include "platform/dos/row_walk.h"
+#include "raster/fixed.h"
 
 namespace {
 
@@ -54,17 +55,12 @@ rows_kind kind_of(const edge& long_edge, const edge& short_edge, int16_t top,
 }
 
 void draw_half(edge& long_edge, edge& short_edge, int16_t top, int16_t bottom) {
-  walk_rows_16(long_edge, short_edge, top, bottom,
-               kind_of(long_edge, short_edge, top, bottom));
+  walk_rows_dos(long_edge, short_edge, top, bottom,
+                kind_of(long_edge, short_edge, top, bottom));
 }
 
 }  // namespace
 
 void draw_triangle_rows(const triangle_rows& rows) {
   walk_halves(rows, draw_half);
-}
-
-void span_fill_wide(int16_t x1, int16_t depth1, int16_t x2, int16_t depth2,
-                    int16_t y) {
-  draw_span(x1, depth1, x2, depth2, y);
 }
