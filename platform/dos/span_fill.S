@@ -4,7 +4,8 @@
 // for. The row walk (row_walk.S) calls one of three entries per run, by
 // what it knows of the half's rows (ROWS_*, row_walk.h): runs known to lie
 // on the raster's columns are not clipped, and runs known to be drawable
-// end to end are not tested against the depth window.
+// end to end are not tested against the drawable window
+// (raster/drawable_window.h).
 //
 // Per run:
 // - The drawable window (shade 0..127) is decided once. The running depth
@@ -38,6 +39,12 @@
 
   .code16
   .section .text.span_fill, "ax", @progbits
+
+// The drawable window: shades 0..NEAREST_SHADE, depths -NEAREST_SHADE..0.
+// WINDOW_SPAN is its width as a 16.16 depth, 2^23: the tests below rely on
+// its being a power of two.
+  .set NEAREST_SHADE, 127
+  .set WINDOW_SPAN, (NEAREST_SHADE + 1) << 16
 
 // The unrolled pixel body. Body r (r = 320 down to 1) draws the pixel r
 // columns before the end of the interval, at DI + SPAN_BIAS - r, with
@@ -77,11 +84,11 @@
 // To `outside` unless both end depths lie in -127..0 (with which every
 // column between them is drawable).
 .macro span_test_window outside
-  leaw 127(%bx), %cx
+  leaw NEAREST_SHADE(%bx), %cx
   movw %dx, %bp
-  addw $127, %bp
+  addw $NEAREST_SHADE, %bp
   orw %bp, %cx
-  testw $0xff80, %cx
+  testw $0xffff & ~NEAREST_SHADE, %cx
   jnz \outside
 .endm
 
@@ -218,14 +225,14 @@ span_row_drawable:
 span_window:
   movzwl %cx, %ebp
   movl %edx, %edi
-  addl $0x7f0000, %edi
+  addl $NEAREST_SHADE << 16, %edi
   xorl %ecx, %ecx
   testl %ebx, %ebx
   js 6f
   jz 5f
-  cmpl $0x800000, %edi
+  cmpl $WINDOW_SPAN, %edi
   jae 4f
-  movl $0x7fffff, %eax
+  movl $WINDOW_SPAN - 1, %eax
   subl %edi, %eax
   xorl %edx, %edx
   divl %ebx
@@ -240,21 +247,21 @@ span_window:
   jb 9f
   movl %edi, %eax
   notl %eax
-  addl $0x800000, %eax
+  addl $WINDOW_SPAN, %eax
   xorl %edx, %edx
   divl %ebx
   jmp 8f
 5:
-  cmpl $0x800000, %edi
+  cmpl $WINDOW_SPAN, %edi
   jae 9f
   movl %ebp, %eax
   jmp 8f
 6:
   negl %ebx
-  cmpl $0x800000, %edi
+  cmpl $WINDOW_SPAN, %edi
   jb 7f
   movl %edi, %eax
-  subl $0x800000, %eax
+  subl $WINDOW_SPAN, %eax
   xorl %edx, %edx
   divl %ebx
   leal 1(%eax), %ecx
@@ -274,7 +281,7 @@ span_window:
   jb 9f
   addw %cx, %si
   imull %ebx, %ecx
-  leal -0x7f0000(%edi,%ecx), %edx
+  leal -(NEAREST_SHADE << 16)(%edi,%ecx), %edx
   movw %ax, %cx
   movl %ebx, %eax
   span_draw

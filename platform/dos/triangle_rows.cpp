@@ -2,7 +2,9 @@
 // each through the span entries that what is known of its rows allows.
 #include "raster/triangle_rows.h"
 
+#include "display/raster.h"
 #include "platform/dos/row_walk.h"
+#include "raster/drawable_window.h"
 #include "raster/fixed.h"
 
 namespace {
@@ -35,8 +37,7 @@ bool both_within(const edge& long_edge, const edge& short_edge, bool columns,
                                  low, high);
 }
 
-constexpr int16_t LAST_COLUMN = 319;
-constexpr int16_t NEAREST_DEPTH = -127;
+constexpr int16_t LAST_COLUMN = SCREEN_WIDTH - 1;
 
 rows_kind kind_of(const edge& long_edge, const edge& short_edge, int16_t top,
                   int16_t bottom) {
@@ -47,9 +48,11 @@ rows_kind kind_of(const edge& long_edge, const edge& short_edge, int16_t top,
   // A run's depths lie between its ends' (the step falls short of the
   // slope toward the left end), so ends both in a range keep every column
   // in it. The ends exclude depth 0, whose left end draw_span moves to 1.
-  if (both_within(long_edge, short_edge, false, rows, NEAREST_DEPTH, -1))
+  if (both_within(long_edge, short_edge, false, rows, NEAREST_DEPTH,
+                  FARTHEST_DEPTH - 1))
     return ROWS_DRAWABLE;
-  if (both_within(long_edge, short_edge, false, rows, 1, INT16_MAX))
+  if (both_within(long_edge, short_edge, false, rows, FARTHEST_DEPTH + 1,
+                  INT16_MAX))
     return ROWS_BEHIND;
   return ROWS_ON_RASTER;
 }
