@@ -105,8 +105,8 @@ walk_rows_dos:
   retl
 
   .section .rodata.row_walk, "a", @progbits
-// The span entry (span_fill.S) for each kind of half, at its number; none
-// for a half with nothing to draw.
+// The span entry (span_fill.S) for each kind of half, a near address at
+// its number; none for a half with nothing to draw.
 .macro rows_entry kind, entry
   .org rows_entries + \kind * 2
   .word \entry

@@ -40,9 +40,10 @@
   .code16
   .section .text.span_fill, "ax", @progbits
 
-// The drawable window: shades 0..NEAREST_SHADE, depths -NEAREST_SHADE..0.
-// WINDOW_SPAN is its width as a 16.16 depth, 2^23: the tests below rely on
-// its being a power of two.
+// The drawable window: shades 0..NEAREST_SHADE, depth floors
+// -NEAREST_SHADE..0; WINDOW_SPAN is its width in 16.16 depth, 2^23.
+// span_test_window tests both ends at once with a mask, which takes
+// NEAREST_SHADE + 1 to be a power of two.
   .set NEAREST_SHADE, 127
   .set WINDOW_SPAN, (NEAREST_SHADE + 1) << 16
 
