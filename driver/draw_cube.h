@@ -6,7 +6,20 @@
 #include "geometry/cube.h"
 #include "geometry/transform.h"
 
+// Draws the cube in the order that the build chooses: nearest first where
+// ZCUBE_NEAREST_FIRST is defined (ZCUBE.COM, see platform/dos/CMakeLists.txt),
+// else in the table's order. Both give the same frame.
 void draw_cube();
+
+// The twelve triangles in the table's order.
+void draw_cube_in_table_order();
+
+// The twelve triangles nearest first (driver/face_order.h). Each pixel ends
+// as the largest shade drawn there, in whatever order the triangles come,
+// so the frame is the same as in the table's order; drawn nearest first,
+// more of the farther triangles' pixels fail the depth test, which costs
+// the 16-bit filler less than drawing them.
+void draw_cube_nearest_first();
 
 // The twelve triangles drawn by `draw` in the order of `rows`, each an
 // index into FACE_TRIANGLES.

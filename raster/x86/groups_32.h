@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "display/buffers.h"
+#include "raster/drawable_window.h"
 #include "raster/x86/past_run.h"
 
 #define ZCUBE_AVX2 __attribute__((target("avx2")))
@@ -16,10 +17,13 @@
 //
 // The shade is the negated upper half of the running depth. Packing the
 // upper halves to signed bytes with saturation keeps -127..0, the drawable
-// window, exactly, and turns everything outside it into 1..127 or -128; after
-// the negation (in bytes, wrapping) drawable columns hold their shade 0..127
-// and every other column a negative byte. So a column is drawn when its byte
-// is not negative and the stored entry is not greater.
+// window (drawable_window.h), exactly, and turns everything outside it into
+// 1..127 or -128; after the negation (in bytes, wrapping) drawable columns
+// hold their shade 0..127 and every other column a negative byte. So a
+// column is drawn when its byte is not negative and the stored entry is not
+// greater.
+static_assert(NEAREST_SHADE == INT8_MAX && FARTHEST_SHADE == 0,
+              "the window's ends are the signed byte's");
 
 // Marks the columns of a group beyond the first `columns` (0..32) of it.
 ZCUBE_AVX2 inline __m256i past_columns(uint32_t columns) {

@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include "display/raster.h"
+#include "raster/drawable_window.h"
 #include "raster/x86/groups_32.h"
 #include "raster/x86/lane_steps.h"
 
@@ -105,17 +106,20 @@ struct edge_lanes {
 };
 
 // Marks the rows that cannot draw anything: both ends' depths lie on one
-// side of the drawable window, -127..0. Two such depths differ by less than
-// 2^15, so when the row's width does not wrap either, its 16.16 depth runs
-// from the left end's toward the right end's a truncated step at a time and
-// never past it: every column, on the raster or off it, lies between the
-// two. A row whose width wraps is drawn as it is.
-ZCUBE_AVX2 inline __m256i out_of_window(__m256i left_depth, __m256i right_depth,
-                                        __m256i width) {
-  const __m256i behind = _mm256_cmpgt_epi32(
-      _mm256_min_epi32(left_depth, right_depth), _mm256_setzero_si256());
-  const __m256i too_near = _mm256_cmpgt_epi32(
-      _mm256_set1_epi32(-127), _mm256_max_epi32(left_depth, right_depth));
+// side of the drawable window, NEAREST_DEPTH..FARTHEST_DEPTH. Two such depths
+// differ by less than 2^15, so when the row's width does not wrap either,
+// its 16.16 depth runs from the left end's toward the right end's a truncated
+// step at a time and never past it: every column, on the raster or off it, lies
+// between the two. A row whose width wraps is drawn as it is.
+ZCUBE_AVX2 inline __m256i outside_drawable_window(__m256i left_depth,
+                                                  __m256i right_depth,
+                                                  __m256i width) {
+  const __m256i behind =
+      _mm256_cmpgt_epi32(_mm256_min_epi32(left_depth, right_depth),
+                         _mm256_set1_epi32(FARTHEST_DEPTH));
+  const __m256i too_near =
+      _mm256_cmpgt_epi32(_mm256_set1_epi32(NEAREST_DEPTH),
+                         _mm256_max_epi32(left_depth, right_depth));
   return _mm256_and_si256(_mm256_or_si256(behind, too_near),
                           _mm256_cmpgt_epi32(width, _mm256_setzero_si256()));
 }
@@ -165,7 +169,7 @@ ZCUBE_AVX2 inline void set_up_eight(const edge_lanes& long_side,
   const __m256i dropped =
       _mm256_or_si256(_mm256_or_si256(_mm256_or_si256(empty, past_rows),
                                       _mm256_cmpgt_epi32(first, last)),
-                      out_of_window(left_depth, right_depth, width));
+                      outside_drawable_window(left_depth, right_depth, width));
 
   const __m256i y = _mm256_add_epi32(lanes, _mm256_set1_epi32(first_row + at));
   const __m256i offset = _mm256_andnot_si256(

@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include "display/buffers.h"
+#include "raster/drawable_window.h"
 #include "raster/run.h"
 #include "raster/x86/past_run.h"
 #include "raster/x86/run_step.h"
@@ -14,9 +15,12 @@ namespace {
 // The running depth at column k of a run is depth + k * step in wrapping
 // 32-bit arithmetic, so sixteen columns' depths are formed side by side.
 // Packing their upper halves to signed bytes with saturation keeps -127..0,
-// the drawable window, exactly, and turns everything outside it into 1..127
-// or -128; after the negation (in bytes, wrapping) drawable columns hold
-// their shade 0..127 and every other column a negative byte.
+// the drawable window (drawable_window.h), exactly, and turns everything
+// outside it into 1..127 or -128; after the negation (in bytes, wrapping)
+// drawable columns hold their shade 0..127 and every other column a
+// negative byte.
+static_assert(NEAREST_SHADE == INT8_MAX && FARTHEST_SHADE == 0,
+              "the window's ends are the signed byte's");
 inline __m128i shades_of(__m128i a, __m128i b, __m128i c, __m128i d) {
   __m128i upper_ab =
       _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));

@@ -2,7 +2,7 @@
 // plain per-pixel ones on the machine itself. Pseudo-random runs and
 // triangles, weighted toward the edges (columns 0 and 319 and beyond, one
 // column, ends in either order, depths crossing 0 and -127, rows -1 and 200,
-// 16-bit wraps, wide and tall triangles), are drawn once by draw_span_16 or
+// 16-bit wraps, wide and tall triangles), are drawn once by draw_span_dos or
 // draw_triangle into one pair of blocks and once by draw_span or
 // draw_triangle_by<walk_triangle_rows<draw_span>> into another; after each
 // batch the pairs are compared byte for byte, tails included.
@@ -292,7 +292,7 @@ bool check_runs() {
     for (run& r : runs) {
       r = random_run(batch_row);
       use_pair(0);
-      draw_span_16(r.x1, r.depth1, r.x2, r.depth2, r.y);
+      draw_span_dos(r.x1, r.depth1, r.x2, r.depth2, r.y);
       use_pair(1);
       draw_span(r.x1, r.depth1, r.x2, r.depth2, r.y);
     }
@@ -320,7 +320,7 @@ bool check_edge_runs() {
         for (uint16_t pair = 0; pair < 2; ++pair) {
           use_pair(pair);
           void (*const draw)(int16_t, int16_t, int16_t, int16_t, int16_t) =
-              pair == 0 ? draw_span_16 : draw_span;
+              pair == 0 ? draw_span_dos : draw_span;
           draw(at, e.left_depth, right, e.right_depth, int16_t(row));
           draw(right, e.right_depth, at, e.left_depth, int16_t(row + 1));
         }
@@ -391,7 +391,7 @@ extern "C" void dos_main() {
     console_write("FAIL - four blocks are allocated\n");
     return;
   }
-  report("runs drawn by draw_span_16 equal draw_span's", check_runs(),
+  report("runs drawn by draw_span_dos equal draw_span's", check_runs(),
          uint32_t(RUN_BATCHES) * RUNS_PER_BATCH);
   report("runs landing exactly on an edge of the window equal draw_span's",
          check_edge_runs(),

@@ -958,8 +958,8 @@ TEST_F(shot, FatalSignalMidRunLeavesNoTemporary) {
 }
 
 // The sweep's first lines, some spot checks against single renders, and
-// the hash over everything, pinned so that any change to a pixel of any
-// orientation shows.
+// the hash over everything, pinned in pinned_sweep.txt so that any change
+// to a pixel of any orientation shows.
 TEST_F(shot, SweepHashesEveryOrientation) {
   run_result r = run({"--sweep"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -987,7 +987,7 @@ TEST_F(shot, SweepHashesEveryOrientation) {
   run_result three = run({"--sweep", "--jobs", "3"});
   EXPECT_EQ(three.status, 0) << three.err;
   EXPECT_TRUE(three.out == r.out);
-  EXPECT_EQ(lines.back(), "all b21051c0a0ea15a9");
+  EXPECT_EQ(lines.back() + "\n", read_file(ZCUBE_PINNED_SWEEP));
 }
 
 }  // namespace

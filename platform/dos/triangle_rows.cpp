@@ -1,8 +1,11 @@
-// ZCUBE.COM's triangle rows: both halves walked by hand (span_fill.cpp).
-#include "platform/dos/span_fill.h"
-#include "raster/fixed.h"
-#include "raster/span.h"
+// ZCUBE.COM's draw_triangle_rows: both halves walked by hand (row_walk.S),
+// each through the span entries that what is known of its rows allows.
 #include "raster/triangle_rows.h"
+
+#include "display/raster.h"
+#include "platform/dos/row_walk.h"
+#include "raster/drawable_window.h"
+#include "raster/fixed.h"
 
 namespace {
 
@@ -34,8 +37,7 @@ bool both_within(const edge& long_edge, const edge& short_edge, bool columns,
                                  low, high);
 }
 
-constexpr int16_t LAST_COLUMN = 319;
-constexpr int16_t NEAREST_DEPTH = -127;
+constexpr int16_t LAST_COLUMN = SCREEN_WIDTH - 1;
 
 rows_kind kind_of(const edge& long_edge, const edge& short_edge, int16_t top,
                   int16_t bottom) {
@@ -46,25 +48,22 @@ rows_kind kind_of(const edge& long_edge, const edge& short_edge, int16_t top,
   // A run's depths lie between its ends' (the step falls short of the
   // slope toward the left end), so ends both in a range keep every column
   // in it. The ends exclude depth 0, whose left end draw_span moves to 1.
-  if (both_within(long_edge, short_edge, false, rows, NEAREST_DEPTH, -1))
+  if (both_within(long_edge, short_edge, false, rows, NEAREST_DEPTH,
+                  FARTHEST_DEPTH - 1))
     return ROWS_DRAWABLE;
-  if (both_within(long_edge, short_edge, false, rows, 1, INT16_MAX))
+  if (both_within(long_edge, short_edge, false, rows, FARTHEST_DEPTH + 1,
+                  INT16_MAX))
     return ROWS_BEHIND;
   return ROWS_ON_RASTER;
 }
 
 void draw_half(edge& long_edge, edge& short_edge, int16_t top, int16_t bottom) {
-  walk_rows_16(long_edge, short_edge, top, bottom,
-               kind_of(long_edge, short_edge, top, bottom));
+  walk_rows_dos(long_edge, short_edge, top, bottom,
+                kind_of(long_edge, short_edge, top, bottom));
 }
 
 }  // namespace
 
 void draw_triangle_rows(const triangle_rows& rows) {
   walk_halves(rows, draw_half);
-}
-
-void span_fill_wide(int16_t x1, int16_t depth1, int16_t x2, int16_t depth2,
-                    int16_t y) {
-  draw_span(x1, depth1, x2, depth2, y);
 }
