@@ -56,7 +56,11 @@ const char DETAILS[] =
     "arguments.\n";
 
 bool parse_number(const char* text, int lo, int hi, int& value) {
-  if (*text == '\0' || std::strlen(text) > 6) return false;
+  if (*text == '\0') return false;
+  // Leading zeros do not change the value; past them, more digits than hi
+  // has cannot be in range.
+  while (text[0] == '0' && text[1] != '\0') ++text;
+  if (std::strlen(text) > 6) return false;
   int result = 0;
   for (const char* p = text; *p; ++p) {
     if (*p < '0' || *p > '9') return false;
