@@ -46,6 +46,9 @@ bool frame_folder::open(const std::string& path) {
     }
     if (access(path_.c_str(), W_OK | X_OK) != 0) return fail("write", path_);
     existed_ = true;
+    // A run killed while it made the folder left its temporary beside it.
+    std::string place;
+    if (follow_links(path_, place)) remove_stale_temporaries(place);
     remove_stale_temporaries(path_ + "/");
     temporary_ = temporary_template(path_ + "/");
   } else if (errno == ENOENT) {
