@@ -189,9 +189,12 @@ bool output_file::open(const std::string& name) {
   std::string temporary = temporary_template(target);
   fd_ = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd_ < 0) {
-    // A folder that takes no new file, /proc say: the file itself may
-    // still take the picture.
-    if (regular) return open_in_place(name, true);
+    // A folder that takes no new file (/proc, say) while the file itself
+    // may still take the picture. Not for want of space or descriptors:
+    // truncating the file would then lose it.
+    if (regular && (errno == EACCES || errno == EPERM || errno == ENOENT ||
+                    errno == EROFS))
+      return open_in_place(name, true);
     return fail();
   }
   own_fd_ = true;
