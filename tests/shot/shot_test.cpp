@@ -957,6 +957,141 @@ TEST_F(shot, FatalSignalMidRunLeavesNoTemporary) {
   }
 }
 
+// Misuse a careful user tried, one case each: the shell words run in a
+// folder of the case's own, with $SHOT the program, $AS_USER a prefix that
+// runs it as a user bound by permissions (nobody, when the test is root)
+// and $LIMIT a prefix that bounds its address space to 64 MB (none under
+// the sanitizers, which need far more). Each setup starts with `five`, a
+// script of four states. `check` shows what the files hold afterwards.
+// A frame counts as shown at the retrace after it, so while the program
+// waits for its third state, two frames are out.
+struct misuse {
+  const char* name;
+  const char* setup;
+  const char* command;
+  int status;           // the command's, 128 + N for signal N
+  std::string message;  // all that it writes to stderr
+  const char* check;
+  const char* files;  // what `check` prints
+  bool root_only = false;
+};
+
+TEST_F(shot, MisuseFailsCleanlyOrDoesTheRightThing) {
+  const bool root = geteuid() == 0;
+  const misuse cases[] = {
+      {"a failed run into a folder leaves it as it was",
+       "$SHOT --script five -o d; rm d/frame-0003.png; mkdir d/frame-0003.png;"
+       " touch -d 2000-01-01 d/*; stat -c '%n %i %Y' d/* > before",
+       "$SHOT --script five -o d", 1,
+       "zcube-shot: cannot write d/frame-0003.png: Is a directory\n",
+       "stat -c '%n %i %Y' d/* | cmp -s before - && echo unchanged; ls -A d",
+       "unchanged\nframe-0000.png\nframe-0001.png\nframe-0002.png\n"
+       "frame-0003.png\nframe-0004.png\n"},
+      {"open descriptors are written through, appending",
+       "$SHOT 1 2 -o ref.png; echo earlier > log; stat -c %i log > inode",
+       "$SHOT 1 2 -o /dev/stderr 2>>log &&"
+       " ln -s /proc/self/fd/5 out && $SHOT 1 2 -o out 5>>log",
+       0, "",
+       "stat -c %i log | cmp -s inode - && echo same file; head -n 1 log;"
+       " cat ref.png ref.png | cmp - <(tail -c +9 log) && echo two frames",
+       "same file\nearlier\ntwo frames\n"},
+      {"a line without an end is refused at once", "",
+       "$LIMIT $SHOT --script /dev/zero --gif z.gif", 1,
+       "zcube-shot: /dev/zero:1: line too long\n", "ls -A", ""},
+      {"an endless script streams its frames in bounded memory", "",
+       "yes '1 2 0' | $LIMIT $SHOT --script - --gif - | head -c 100000 > a.gif",
+       128 + SIGPIPE, "", "head -c 6 a.gif; echo; wc -c < a.gif; ls -A",
+       "GIF89a\n100000\na.gif\n"},
+      {"frames from a pipe are written as they come, and it may end", "",
+       "{ printf '1 2 0\\n3 4 0\\n'; sleep 1; ls f.zcube-shot.* > seen;"
+       " echo 5 6 0; } | $SHOT --script - -o f",
+       0, "", "cat seen; ls f",
+       "frame-0000.png\nframe-0001.png\n"
+       "frame-0000.png\nframe-0001.png\nframe-0002.png\nframe-0003.png\n"},
+      {"a replaced file keeps its owner and group",
+       "$SHOT 1 2 -o ref.png; echo old > theirs.png;"
+       " chown 65534:65534 theirs.png; chmod 640 theirs.png",
+       "$SHOT 1 2 -o theirs.png", 0, "",
+       "stat -c '%u:%g %a' theirs.png; cmp theirs.png ref.png && echo new",
+       "65534:65534 640\nnew\n", true},
+      {"a file whose folder takes no new file is written in place",
+       "$SHOT 1 2 -o ref.png; mkdir locked; echo old > locked/w.png;"
+       " chmod 666 locked/w.png; chmod 555 locked;"
+       " stat -c %i locked/w.png > inode",
+       "$AS_USER $SHOT 1 2 -o locked/w.png", 0, "",
+       "stat -c %i locked/w.png | cmp -s inode - && echo same file;"
+       " cmp locked/w.png ref.png && echo new; ls -A locked; chmod 755 locked",
+       "same file\nnew\nw.png\n"},
+      {"a file in a sticky folder not the user's is written in place",
+       "$SHOT 1 2 -o ref.png; mkdir -m 1777 sticky; echo old > sticky/w.png;"
+       " chmod 666 sticky/w.png",
+       "$AS_USER $SHOT 1 2 -o sticky/w.png", 0, "",
+       "cmp sticky/w.png ref.png && echo new; ls -A sticky", "new\nw.png\n",
+       true},
+      {"a later run removes the temporaries of killed runs, not live ones",
+       "mkdir f; for out in '--gif a.gif' '-o f'; do"
+       " yes '1 2 0' | $SHOT --script - $out & sleep 0.5; kill -KILL $!;"
+       " wait; done",
+       "yes '1 2 0' | $SHOT --script - --gif a.gif & sleep 0.5;"
+       " $SHOT --script /dev/null --gif a.gif &&"
+       " $SHOT --script /dev/null -o f && ls -A | grep -c zcube-shot > live;"
+       " kill $!; wait",
+       0, "", "cat live; ls -A . f",
+       "1\n.:\na.gif\nf\nlive\n\nf:\nframe-0000.png\n"},
+      {"-o DIR/ makes the folder", "", "$SHOT --script five -o new/", 0, "",
+       "ls new | wc -l", "5\n"},
+      {"--script - is standard input", "",
+       "printf '1 2 0\\n' | $SHOT --script - -o f", 0, "", "ls f",
+       "frame-0000.png\nframe-0001.png\n"},
+      {"leading zeros are numbers in range",
+       "$SHOT 1 2 -o ref.png; echo '8 2 0' | $SHOT --script - -o ref",
+       "$SHOT 0001 0002 -o zeros.png &&"
+       " echo '0000008 0002 00000' | $SHOT --script - -o f",
+       0, "", "cmp zeros.png ref.png && diff -r f ref && echo same", "same\n"},
+      {"a file that takes no picture says why", "",
+       "$SHOT 1 2 -o /proc/version", 1,
+       root ? "zcube-shot: cannot write /proc/version: Input/output error\n"
+            : "zcube-shot: cannot write /proc/version: Permission denied\n",
+       "ls -A", ""},
+      {"a closed pipe ends the run quietly", "",
+       "$SHOT --sweep | head -n 1 | cut -d ' ' -f 1,2 > first", 128 + SIGPIPE,
+       "", "cat first", "0 0\n"},
+  };
+  if (root) fs::permissions(dir, fs::perms::all);
+  const std::string as_user =
+      root ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+  const std::string limit = ZCUBE_SANITIZED ? "" : "prlimit --as=67108864";
+  int skipped = 0;
+  for (const misuse& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.root_only && !root) {
+      ++skipped;
+      continue;
+    }
+    fs::path place = dir / std::to_string(&c - cases);
+    fs::create_directory(place);
+    if (root) fs::permissions(place, fs::perms::all);
+    auto bash = [&](const std::string& words) {
+      return "timeout -s KILL 60 bash -c " +
+             quoted("set -o pipefail; export SHOT=" + quoted(ZCUBE_SHOT) +
+                    " AS_USER=" + quoted(as_user) + " LIMIT=" + quoted(limit) +
+                    "; cd " + quoted(place) + "; " + words);
+    };
+    const std::string five =
+        "printf '1 2 0\\n3 4 0\\n5 6 0\\n7 8 0\\n' > five; ";
+    if (std::system((bash(five + c.setup) + " >/dev/null 2>&1").c_str()) != 0) {
+      ADD_FAILURE() << "the setup failed";
+      continue;
+    }
+    int status =
+        std::system((bash(c.command) + " 2> " + quoted(dir / "err")).c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status);
+    EXPECT_EQ(read_file(dir / "err"), c.message);
+    EXPECT_EQ(shell(bash(std::string("rm five; ") + c.check)).out, c.files);
+  }
+  if (skipped) GTEST_SKIP() << skipped << " cases run only as root";
+}
+
 // The sweep's first lines, some spot checks against single renders, and
 // the hash over everything, pinned in pinned_sweep.txt so that any change
 // to a pixel of any orientation shows.

@@ -9,12 +9,16 @@
 #include <cstring>
 #include <vector>
 
-#include "tools/shot/frame_names.h"
 #include "tools/shot/output_file.h"
 #include "tools/shot/png_image.h"
 #include "tools/shot/signal_cleanup.h"
+#include "tools/shot/temporary_names.h"
 
-static const char TEMPORARY_INSIDE[] = "/.zcube-shot-XXXXXX";
+// While being written, a frame's name has the fewest digits; the width the
+// whole run needs is known only at its end.
+static void temporary_frame_name(char* name, size_t index) {
+  format_frame_name(name, index, FRAME_NUMBER_MIN_WIDTH);
+}
 
 frame_folder::~frame_folder() { discard(); }
 
@@ -30,45 +34,52 @@ bool frame_folder::fail(int error) {
   return fail("write", path_);
 }
 
-bool frame_folder::open(const std::string& path, size_t frames) {
+bool frame_folder::open(const std::string& path) {
+  // "DIR/" is the folder DIR, to be made as DIR is.
   path_ = path;
-  width_ = frame_number_width(frames);
+  while (path_.size() > 1 && path_.back() == '/') path_.pop_back();
   struct stat status;
-  if (stat(path.c_str(), &status) == 0) {
+  if (stat(path_.c_str(), &status) == 0) {
     if (!S_ISDIR(status.st_mode)) {
       errno = ENOTDIR;
-      return fail("create the folder", path);
+      return fail("create the folder", path_);
     }
-    if (access(path.c_str(), W_OK | X_OK) != 0) return fail("write", path);
+    if (access(path_.c_str(), W_OK | X_OK) != 0) return fail("write", path_);
     existed_ = true;
-    temporary_ = path + TEMPORARY_INSIDE;
+    // A run killed while it made the folder left its temporary beside it.
+    std::string place;
+    if (follow_links(path_, place)) remove_stale_temporaries(place);
+    remove_stale_temporaries(path_ + "/");
+    temporary_ = temporary_template(path_ + "/");
   } else if (errno == ENOENT) {
     // A link to nothing makes its target, as a file written through it
     // would.
-    if (!follow_links(path, target_)) return fail("create the folder", path);
-    temporary_ = target_ + ".XXXXXX";
+    if (!follow_links(path_, target_)) return fail("create the folder", path_);
+    remove_stale_temporaries(target_);
+    temporary_ = temporary_template(target_);
   } else {
-    return fail("create the folder", path);
+    return fail("create the folder", path_);
   }
   signals_held held;
   if (!mkdtemp(temporary_.data())) {
     temporary_.clear();
-    return fail(existed_ ? "write" : "create the folder", path);
+    return fail(existed_ ? "write" : "create the folder", path_);
   }
-  remove_folder_on_signal(temporary_, width_);
+  remove_folder_on_signal(temporary_);
   // mkdtemp makes the folder for its owner only.
   if (!existed_ && chmod(temporary_.c_str(), masked_mode(0777)) != 0)
-    return fail("create the folder", path);
+    return fail("create the folder", path_);
   temporary_fd_ =
       ::open(temporary_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (temporary_fd_ < 0) return fail("write", path);
+  if (temporary_fd_ < 0) return fail("write", path_);
+  lock_temporary(temporary_fd_);
   return true;
 }
 
 bool frame_folder::add(const shown_frame& frame) {
   if (failed_) return false;
   char name[FRAME_NAME_SIZE];
-  format_frame_name(name, written_, width_);
+  temporary_frame_name(name, written_);
   std::string shown_name = path_ + "/" + name;
   std::vector<uint8_t> bytes;
   if (!encode_png(frame, png_layout{}, bytes)) {
@@ -96,59 +107,110 @@ bool frame_folder::add(const shown_frame& frame) {
 bool frame_folder::finish() {
   if (failed_) return false;
   signals_held held;
-  if (!existed_) {
-    if (rename(temporary_.c_str(), target_.c_str()) != 0)
-      return fail("create the folder", path_);
-    forget_temporary();
-    return true;
+  width_ = frame_number_width(written_);
+  if (existed_) return move_into_place();
+  if (!widen_names()) return fail("create the folder", path_);
+  if (rename(temporary_.c_str(), target_.c_str()) != 0)
+    return fail("create the folder", path_);
+  forget_temporary();
+  return true;
+}
+
+// Gives the frames in the temporary folder their names in place.
+bool frame_folder::widen_names() {
+  char from[FRAME_NAME_SIZE], to[FRAME_NAME_SIZE];
+  for (size_t i = 0; i < written_; ++i) {
+    temporary_frame_name(from, i);
+    format_frame_name(to, i, width_);
+    if (std::strcmp(from, to) != 0 &&
+        renameat(temporary_fd_, from, temporary_fd_, to) != 0)
+      return false;
   }
-  return move_into_place();
+  return true;
 }
 
 bool frame_folder::move_into_place() {
   int folder = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return fail("write", path_);
-  char name[FRAME_NAME_SIZE];
-  for (size_t i = 0; i < written_; ++i) {
+  int aside = -1;
+  if (mkdirat(temporary_fd_, EARLIER_FRAMES, 0700) == 0)
+    aside = openat(temporary_fd_, EARLIER_FRAMES,
+                   O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (aside < 0) {
+    int saved = errno;
+    close(folder);
+    errno = saved;
+    return fail("write", path_);
+  }
+  // What has been done, so that a failure can undo it: entries of the
+  // folder set aside, and this run's frames moved in.
+  std::vector<bool> set_aside(written_, false);
+  size_t moved_in = 0;
+  size_t failed_at = 0;
+  char name[FRAME_NAME_SIZE], temporary_name[FRAME_NAME_SIZE];
+  bool moved = true;
+  for (size_t i = 0; moved && i < written_; ++i) {
     format_frame_name(name, i, width_);
-    if (renameat(temporary_fd_, name, folder, name) != 0) {
-      int saved = errno;
-      close(folder);
-      errno = saved;
-      return fail("write", path_ + "/" + name);
+    struct stat status;
+    if (fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    // A folder in a frame's place is the user's, not an earlier frame.
+    if (S_ISDIR(status.st_mode)) {
+      errno = EISDIR;
+      moved = false;
+    } else {
+      moved = renameat(folder, name, aside, name) == 0;
+      set_aside[i] = moved;
     }
+    failed_at = i;
+  }
+  for (; moved && moved_in < written_; ++moved_in) {
+    format_frame_name(name, moved_in, width_);
+    temporary_frame_name(temporary_name, moved_in);
+    moved = renameat(temporary_fd_, temporary_name, folder, name) == 0;
+    failed_at = moved_in;
+    if (!moved) break;
+  }
+  if (!moved) {
+    int saved = errno;
+    for (size_t i = 0; i < moved_in; ++i) {
+      format_frame_name(name, i, width_);
+      temporary_frame_name(temporary_name, i);
+      renameat(folder, name, temporary_fd_, temporary_name);
+    }
+    for (size_t i = 0; i < written_; ++i) {
+      if (!set_aside[i]) continue;
+      format_frame_name(name, i, width_);
+      renameat(aside, name, folder, name);
+    }
+    close(aside);
+    close(folder);
+    unlinkat(temporary_fd_, EARLIER_FRAMES, AT_REMOVEDIR);
+    format_frame_name(name, failed_at, width_);
+    errno = saved;
+    return fail("write", path_ + "/" + name);
   }
   remove_earlier_frames(folder);
+  for (size_t i = 0; i < written_; ++i) {
+    if (!set_aside[i]) continue;
+    format_frame_name(name, i, width_);
+    unlinkat(aside, name, 0);
+  }
+  close(aside);
   close(folder);
+  unlinkat(temporary_fd_, EARLIER_FRAMES, AT_REMOVEDIR);
   rmdir(temporary_.c_str());
   forget_temporary();
   return true;
 }
 
-// The number of a name this program gives a frame: FRAME_PREFIX, four
-// digits or more, FRAME_SUFFIX.
-static bool frame_number_of(const char* name, std::string& digits) {
-  const size_t prefix = sizeof FRAME_PREFIX - 1;
-  const size_t suffix = sizeof FRAME_SUFFIX - 1;
-  size_t length = std::strlen(name);
-  if (length < prefix + FRAME_NUMBER_MIN_WIDTH + suffix ||
-      std::strncmp(name, FRAME_PREFIX, prefix) != 0 ||
-      std::strcmp(name + length - suffix, FRAME_SUFFIX) != 0)
-    return false;
-  digits.assign(name + prefix, length - prefix - suffix);
-  for (char c : digits)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-// Whether `name` is one of the frames this run wrote.
-static bool this_runs_frame(const std::string& digits, int width,
+// Whether the digits name one of the frames this run wrote.
+static bool this_runs_frame(const char* digits, size_t count, int width,
                             size_t written) {
-  if (digits.size() != size_t(width)) return false;
+  if (count != size_t(width)) return false;
   size_t number = 0;
-  for (char c : digits) {
+  for (size_t i = 0; i < count; ++i) {
     if (number >= written) return false;
-    number = number * 10 + size_t(c - '0');
+    number = number * 10 + size_t(digits[i] - '0');
   }
   return number < written;
 }
@@ -162,11 +224,13 @@ void frame_folder::remove_earlier_frames(int folder) {
   }
   // Listed first, removed after, so that the listing is not disturbed.
   std::vector<std::string> earlier;
-  std::string digits;
-  while (const dirent* entry = readdir(entries))
-    if (frame_number_of(entry->d_name, digits) &&
-        !this_runs_frame(digits, width_, written_))
+  while (const dirent* entry = readdir(entries)) {
+    const char* digits;
+    size_t count;
+    if (frame_number_of(entry->d_name, digits, count) &&
+        !this_runs_frame(digits, count, width_, written_))
       earlier.push_back(entry->d_name);
+  }
   closedir(entries);
   for (const std::string& old : earlier) {
     struct stat status;
@@ -180,8 +244,11 @@ void frame_folder::discard() {
   if (temporary_.empty()) return;
   signals_held held;
   if (temporary_fd_ >= 0) {
+    // Under either name: a failure may come while the names are widened.
     char name[FRAME_NAME_SIZE];
     for (size_t i = 0; i < written_; ++i) {
+      temporary_frame_name(name, i);
+      unlinkat(temporary_fd_, name, 0);
       format_frame_name(name, i, width_);
       unlinkat(temporary_fd_, name, 0);
     }

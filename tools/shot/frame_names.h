@@ -4,12 +4,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 constexpr char FRAME_PREFIX[] = "frame-";
 constexpr char FRAME_SUFFIX[] = ".png";
 constexpr int FRAME_NUMBER_MIN_WIDTH = 4;
 // "frame-", up to 20 digits, ".png" and the terminating zero.
 constexpr size_t FRAME_NAME_SIZE = 32;
+// Inside a temporary frame folder: the folder that holds the frames a run
+// replaces until all of its own are in place.
+constexpr char EARLIER_FRAMES[] = "earlier";
 
 // The digits the largest frame number of a run of `frames` frames needs,
 // at least FRAME_NUMBER_MIN_WIDTH.
@@ -36,4 +40,28 @@ inline void format_frame_name(char* name, size_t index, int width) {
   while (count > 0) name[at++] = digits[--count];
   for (const char* p = FRAME_SUFFIX; *p; ++p) name[at++] = *p;
   name[at] = '\0';
+}
+
+// Whether `name` is one this program gives a frame: FRAME_PREFIX, four
+// digits or more, FRAME_SUFFIX. The digits are at `digits`, `count` of them.
+inline bool frame_number_of(const char* name, const char*& digits,
+                            size_t& count) {
+  const size_t prefix = sizeof FRAME_PREFIX - 1;
+  const size_t suffix = sizeof FRAME_SUFFIX - 1;
+  size_t length = std::strlen(name);
+  if (length < prefix + FRAME_NUMBER_MIN_WIDTH + suffix ||
+      std::strncmp(name, FRAME_PREFIX, prefix) != 0 ||
+      std::strcmp(name + length - suffix, FRAME_SUFFIX) != 0)
+    return false;
+  digits = name + prefix;
+  count = length - prefix - suffix;
+  for (size_t i = 0; i < count; ++i)
+    if (digits[i] < '0' || digits[i] > '9') return false;
+  return true;
+}
+
+inline bool is_frame_name(const char* name) {
+  const char* digits;
+  size_t count;
+  return frame_number_of(name, digits, count);
 }

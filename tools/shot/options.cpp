@@ -32,31 +32,40 @@ const char DETAILS[] =
     "               the output does not depend on it)\n"
     "  --script FILE  run the program with one key for its prompt and one\n"
     "               mouse state 'X Y BUTTONS' (driver units) per poll from\n"
-    "               FILE ('#' starts a comment). The program reads only the\n"
-    "               low byte of BUTTONS: the first state with a button\n"
-    "               there ends the run, and if none has, a click after the\n"
-    "               last does. Each frame is written as it is shown:\n"
+    "               FILE, '-' for standard input, read as the run polls\n"
+    "               ('#' starts a comment; at most 256 bytes a line). The\n"
+    "               program reads only the low byte of BUTTONS: the first\n"
+    "               state with a button there ends the run, and if none\n"
+    "               has, a click after the last does. Each frame is written\n"
+    "               as it is shown:\n"
     "  -o DIR       as DIR/frame-0000.png, ..., numbered from 0 with as\n"
-    "               many digits as the script's length needs (4 or more);\n"
-    "               DIR ends up holding this run's frames and no others\n"
-    "               (frame-NNNN.png of earlier runs go, other files stay),\n"
-    "               or on failure as it was\n"
+    "               many digits as the run needs (4 or more); DIR ends up\n"
+    "               holding this run's frames and no others (frame-NNNN.png\n"
+    "               of earlier runs go, other files stay), or on any\n"
+    "               failure exactly as it was\n"
     "  --gif FILE.gif  as one looping GIF, 2/100 s per frame\n"
     "  -h, --help   this text\n"
     "  --version    the version\n"
     "\n"
     "Files: a new or regular FILE is written beside its place and renamed\n"
-    "over it when complete, keeping its permissions; a symbolic link is\n"
-    "followed and its target replaced; a FIFO, terminal or device is\n"
-    "written straight; '-' and /dev/stdout are standard output. A file\n"
+    "over it when complete, keeping its permissions, owner and group; one\n"
+    "that may be written but not replaced is rewritten in place. A symbolic\n"
+    "link is followed and its target replaced. A name for an open\n"
+    "descriptor ('-', /dev/stdout, /dev/stderr, /dev/fd/N, ...) is written\n"
+    "through it; a FIFO, terminal or device is written straight. A file\n"
     "that may not be written is refused. Nothing temporary is left behind,\n"
-    "also when a signal ends the run.\n"
+    "also when a signal ends the run, and a later run removes what a killed\n"
+    "one left. A closed pipe ends the run quietly, by SIGPIPE.\n"
     "\n"
     "Exit status: 0 done, 1 a file could not be read or written, 2 bad\n"
     "arguments.\n";
 
 bool parse_number(const char* text, int lo, int hi, int& value) {
-  if (*text == '\0' || std::strlen(text) > 6) return false;
+  if (*text == '\0') return false;
+  // Leading zeros do not change the value; past them, more digits than hi
+  // has cannot be in range.
+  while (text[0] == '0' && text[1] != '\0') ++text;
+  if (std::strlen(text) > 6) return false;
   int result = 0;
   for (const char* p = text; *p; ++p) {
     if (*p < '0' || *p > '9') return false;

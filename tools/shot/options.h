@@ -32,7 +32,8 @@ constexpr int MAX_JOBS = 256;
 extern const char SYNOPSIS[];
 extern const char DETAILS[];
 
-// A whole decimal number lo..hi and nothing else (hi below 1000000).
+// A whole decimal number lo..hi and nothing else, leading zeros allowed (hi
+// below 1000000).
 bool parse_number(const char* text, int lo, int hi, int& value);
 
 // Fills `options` from the command line; on a bad one returns false with

@@ -9,11 +9,19 @@
 // An output file. A regular file or a new name is written to a temporary
 // file beside it and renamed over it at the end, so that a reader never
 // sees it half-written and a failure leaves it as it was; the replacement
-// keeps the permissions of the file it replaces. A symbolic link is followed
-// first, so that its target is replaced and the link stays. Anything else
-// that exists (a FIFO, a terminal, a device) is written straight, and so are
-// "-" and /dev/stdout, standard output. A regular file that may not be
-// written is refused, as a writable-file check would refuse it.
+// keeps the permissions, and where the user may set them the owner and
+// group, of the file it replaces. A regular file that may be written but
+// not replaced (its folder takes no new file, or is sticky and not the
+// user's) is truncated and written in place instead. A symbolic link is
+// followed first, so that its target is replaced and the link stays.
+//
+// A name for one of the process's open descriptors ("-", /dev/stdout,
+// /dev/stderr, /dev/fd/N, /proc/self/fd/N, or any path to the file a
+// descriptor open for writing has open) is written through that descriptor,
+// from where it stands and appending where it appends. Anything else that
+// exists (a FIFO, a terminal, a device) is written straight. A regular file
+// that may not be written is refused, as a writable-file check would refuse
+// it.
 class output_file {
  public:
   output_file() = default;
@@ -26,6 +34,8 @@ class output_file {
   // written and the temporary file is gone.
   bool open(const std::string& name);
   bool write(const uint8_t* bytes, size_t count);  // buffered
+  // Writes out what is buffered.
+  bool flush();
   // Writes what is buffered and puts the file in place.
   bool finish();
   // A failure with the reason `error` (an errno value) found by the caller.
@@ -33,7 +43,7 @@ class output_file {
 
  private:
   bool fail();  // with errno
-  bool flush();
+  bool open_in_place(const std::string& name, bool truncate);
   void discard();
 
   std::string name_;       // as given, for messages

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <deque>
 #include <new>
 
 #include "driver/demo.h"
@@ -20,27 +19,16 @@ static bool ends_the_run(const mouse_state& state) {
   return (state.buttons & 0xFF) != 0;
 }
 
-// The states the run polls: those up to the first that ends it, and when
-// none does, a click where the last one left the mouse. One frame is shown
-// before each poll, so this is also the number of frames.
-static void states_until_the_end(std::deque<mouse_state>& states,
-                                 const mouse_state& at_start) {
-  for (size_t i = 0; i < states.size(); ++i)
-    if (ends_the_run(states[i])) {
-      states.resize(i + 1);
-      return;
-    }
-  mouse_state last = states.empty() ? at_start : states.back();
-  last.buttons = LEFT_BUTTON;
-  states.push_back(last);
-}
-
-// Runs the program with `states`, handing each frame to `sink` as it is
-// shown. After a failure the run ends at its next poll.
+// Runs the program, each poll taking the next state of `script` just before
+// the program sees it, and hands each frame to `sink` as it is shown. The
+// first state with a button ends the run; when the script ends without one,
+// a click where the last state left the mouse does. After a failure, the
+// sink's or the script's, the run ends at its next poll.
 template <typename sink_type>
-static bool run_into(sink_type& sink, std::deque<mouse_state>& states) {
+static bool run_into(sink_type& sink, mouse_script& script) {
   virtual_pc& pc = the_pc();
   bool failed = false;
+  bool script_ended = false;
   pc.screen.keep_frames = false;
   pc.screen.on_frame = [&](const shown_frame& frame) {
     if (failed) return;
@@ -50,15 +38,31 @@ static bool run_into(sink_type& sink, std::deque<mouse_state>& states) {
     } catch (const std::bad_alloc&) {
       added = sink.fail(ENOMEM);
     }
-    if (added) return;
-    failed = true;
-    pc.mouse.script.clear();
+    if (!added) failed = true;
+  };
+  pc.mouse.before_poll = [&] {
+    mouse_state next;
+    if (!failed && !script_ended) {
+      switch (script.next(next)) {
+        case mouse_script::result::state:
+          pc.mouse.move_to(next.x, next.y);
+          pc.mouse.current.buttons = next.buttons;
+          script_ended = ends_the_run(next);
+          return;
+        case mouse_script::result::end:
+          break;
+        case mouse_script::result::failed:
+          failed = true;
+          break;
+      }
+    }
+    script_ended = true;
     pc.mouse.current.buttons = LEFT_BUTTON;
   };
   pc.keyboard.press(PROMPT_KEY);
-  pc.mouse.script = std::move(states);
   demo_main();
   pc.screen.on_frame = nullptr;
+  pc.mouse.before_poll = nullptr;
 
   for (const std::string& problem : pc.memory.report())
     std::fprintf(stderr, "zcube-shot: emulated memory: %s\n", problem.c_str());
@@ -66,27 +70,26 @@ static bool run_into(sink_type& sink, std::deque<mouse_state>& states) {
   return sink.finish();
 }
 
-// The GIF and its file as one sink.
+// The GIF and its file as one sink. Each image goes out as soon as it is
+// made, so that a reader on a pipe sees the frames as they come.
 struct gif_sink {
   output_file file;
   gif_writer gif{file};
 
-  bool add(const shown_frame& frame) { return gif.add(frame); }
+  bool add(const shown_frame& frame) { return gif.add(frame) && file.flush(); }
   bool fail(int error) { return file.fail(error); }
   bool finish() { return gif.finish() && file.finish(); }
 };
 
 bool run_script(const std::string& script_path, const std::string& output,
                 bool gif) {
-  std::deque<mouse_state> states;
-  if (!read_mouse_script(script_path, states)) return false;
-  virtual_pc& pc = reset_pc();
-  states_until_the_end(states, pc.mouse.current);
-
+  mouse_script script;
+  if (!script.open(script_path)) return false;
+  reset_pc();
   if (gif) {
     gif_sink sink;
-    return sink.file.open(output) && run_into(sink, states);
+    return sink.file.open(output) && run_into(sink, script);
   }
   frame_folder folder;
-  return folder.open(output, states.size()) && run_into(folder, states);
+  return folder.open(output) && run_into(folder, script);
 }

@@ -18,7 +18,6 @@ enum : int { REMOVE_NOTHING, REMOVE_FILE, REMOVE_FOLDER };
 // Read by the handler: the path is complete before `remove_kind` says what
 // it is, and `remove_kind` is cleared before the path changes.
 static char remove_path[PATH_MAX];
-static int folder_width = FRAME_NUMBER_MIN_WIDTH;
 static volatile sig_atomic_t remove_kind = REMOVE_NOTHING;
 static volatile sig_atomic_t frames_started = 0;
 
@@ -30,7 +29,7 @@ static void remove_temporary() {
     if (folder >= 0) {
       char name[FRAME_NAME_SIZE];
       for (sig_atomic_t i = 0; i < frames_started; ++i) {
-        format_frame_name(name, size_t(i), folder_width);
+        format_frame_name(name, size_t(i), FRAME_NUMBER_MIN_WIDTH);
         unlinkat(folder, name, 0);
       }
       close(folder);
@@ -74,9 +73,8 @@ void remove_file_on_signal(const std::string& path) {
   set_path(path, REMOVE_FILE);
 }
 
-void remove_folder_on_signal(const std::string& path, int width) {
+void remove_folder_on_signal(const std::string& path) {
   remove_kind = REMOVE_NOTHING;
-  folder_width = width;
   frames_started = 0;
   set_path(path, REMOVE_FOLDER);
 }
@@ -86,6 +84,17 @@ void note_frame_started(size_t index) {
 }
 
 void remove_nothing_on_signal() { remove_kind = REMOVE_NOTHING; }
+
+void end_by_broken_pipe() {
+  remove_temporary();
+  signal(SIGPIPE, SIG_DFL);
+  sigset_t pipe_only;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  sigprocmask(SIG_UNBLOCK, &pipe_only, nullptr);
+  raise(SIGPIPE);
+  _exit(0);  // not reached: SIGPIPE ends the process
+}
 
 signals_held::signals_held() {
   sigset_t held;

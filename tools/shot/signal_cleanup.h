@@ -19,12 +19,18 @@ void install_signal_cleanup();
 void remove_file_on_signal(const std::string& path);
 // From now on a fatal signal removes the frames numbered below
 // `frames_started` (see note_frame_started) from the folder `path`, named
-// with `width` digits, and then the folder.
-void remove_folder_on_signal(const std::string& path, int width);
+// with the fewest digits, and then the folder.
+void remove_folder_on_signal(const std::string& path);
 // Frame `index` is about to be created in the folder.
 void note_frame_started(size_t index);
 // Nothing temporary is left to remove.
 void remove_nothing_on_signal();
+
+// Ends the process quietly, as a closed pipe ends the tools of a pipeline:
+// removes what is temporary and lets SIGPIPE end it by its default action.
+// For a write that failed with EPIPE, which it does only while SIGPIPE is
+// ignored.
+[[noreturn]] void end_by_broken_pipe();
 
 // Holds back the fatal signals while it lives, so that a step that creates
 // or moves a temporary and the note of it happen together; a signal that

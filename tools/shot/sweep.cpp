@@ -15,6 +15,7 @@
 #include "tools/shot/fnv.h"
 #include "tools/shot/output_file.h"
 #include "tools/shot/render.h"
+#include "tools/shot/signal_cleanup.h"
 
 // The core keeps its state in globals, so frames are drawn in parallel by
 // worker processes, each into its own ring of slots in shared memory. A
@@ -192,8 +193,11 @@ static bool collect_frames(std::vector<worker>& workers, frame_slot* slots) {
     std::printf("%u %u %016" PRIx64 "\n", frame / ANGLES, frame % ANGLES,
                 slot.hash);
     if (std::ferror(stdout)) {
-      report_system_error("write", "standard output");
+      int error = errno;
       stop_workers(workers);
+      if (error == EPIPE) end_by_broken_pipe();
+      errno = error;
+      report_system_error("write", "standard output");
       return false;
     }
     // The slot is free again, if the worker has a frame left to put there.
@@ -222,7 +226,7 @@ bool run_sweep(int jobs) {
   auto* slots = static_cast<frame_slot*>(shared);
 
   // A worker that dies must show as an error, not kill the parent when it
-  // hands back a slot; standard output then reports its errors too.
+  // hands back a slot; a closed standard output is then seen as EPIPE.
   signal(SIGPIPE, SIG_IGN);
   std::vector<worker> workers(static_cast<size_t>(jobs));
   bool done = start_workers(workers, slots) && collect_frames(workers, slots);
@@ -241,6 +245,7 @@ bool run_sweep(int jobs) {
   }
   munmap(shared, bytes);
   if (done && std::fflush(stdout) != 0) {
+    if (errno == EPIPE) end_by_broken_pipe();
     report_system_error("write", "standard output");
     done = false;
   }
