@@ -707,10 +707,13 @@ def owner_sequence(args):
 
 def reproducible(args):
     """ZCUBE.COM built twice, from sources and into trees in different
-    folders, with one SOURCE_DATE_EPOCH: the same bytes, and the build time
-    and date in its credit line are that moment's."""
+    folders, with one SOURCE_DATE_EPOCH as the trees are configured: the
+    same bytes, and the build time and date in its credit line are that
+    moment's. With --package, the whole trees are built and packaged, and
+    the two packages must be the same bytes too."""
     epoch = 1767225599  # 2025-12-31 23:59:59 UTC
     programs = []
+    packages = []
     with tempfile.TemporaryDirectory() as work:
         for where in ["one", "second/place"]:
             source = os.path.join(work, where, "zcube")
@@ -719,17 +722,33 @@ def reproducible(args):
             environment = dict(os.environ, SOURCE_DATE_EPOCH=str(epoch))
             for command in (["cmake", "-S", source, "-B", build,
                              "-DCMAKE_BUILD_TYPE=Release", "-DZCUBE_TESTS=OFF"],
-                            ["cmake", "--build", build, "-j", JOBS,
-                             "--target", "zcube_dos"]):
+                            ["cmake", "--build", build, "-j", JOBS] +
+                            ([] if args.package else
+                             ["--target", "zcube_dos"])):
                 result = run(command, env=environment)
                 expect(result.returncode == 0, "%s failed: %s%s" % (
                     " ".join(command), result.stdout.decode()[-2000:],
                     result.stderr.decode()[-2000:]))
             programs.append(read(os.path.join(build,
                                               "platform/dos/ZCUBE.COM")))
+            if args.package:
+                # cpack alone, without the variable: the tree keeps it.
+                plain = dict(os.environ)
+                plain.pop("SOURCE_DATE_EPOCH", None)
+                result = run([args.cpack, "-G", "DEB"], cwd=build, env=plain)
+                expect(result.returncode == 0, "cpack failed: %s" %
+                       result.stderr.decode())
+                made = [name for name in os.listdir(build)
+                        if name.endswith(".deb")]
+                expect(len(made) == 1, "cpack made %s" % made)
+                packages.append(read(os.path.join(build, made[0])))
     expect(programs[0] == programs[1],
            "the two ZCUBE.COM differ (%d and %d bytes)" % (
                len(programs[0]), len(programs[1])))
+    if args.package:
+        expect(packages[0] == packages[1],
+               "the two packages differ (%d and %d bytes)" % (
+                   len(packages[0]), len(packages[1])))
     for stamp in [b"23:59:59", b"Dec 31 2025"]:
         expect(stamp in programs[0], "ZCUBE.COM lacks %r" % stamp)
 
@@ -790,6 +809,8 @@ def main():
     parser.add_argument("--xvfb", default="Xvfb")
     parser.add_argument("--xdotool", default="xdotool")
     parser.add_argument("--conf-test")
+    parser.add_argument("--package", action="store_true",
+                        help="reproducible: build and compare the packages")
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
     try:
