@@ -3,7 +3,9 @@
 
 Usage: install_test.py SCENARIO --build DIR [options]; see main() and the
 scenarios below. `tree` installs the build tree into ROOT (a DESTDIR, with
-prefix /usr); the scenarios after it read what it left there.
+prefix /usr) under umask 077; the scenarios that read the installed files
+read what it left there. The others install, package or build on their
+own, in temporary folders.
 """
 
 import argparse
