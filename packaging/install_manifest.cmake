@@ -1,6 +1,6 @@
-# Run first by `cmake --install` and by cpack's install: the list of
-# installed files that CMake writes into the build tree at the end
-# (install_manifest.txt) is made here, owned by the build tree's owner, so
+# Run by `cmake --install` and by cpack's install: the list of installed
+# files that CMake writes into the build tree at the very end
+# (install_manifest.txt) is made here beforehand, owned by the build tree's owner, so
 # that an install as root (`sudo cmake --install`) writes into the owner's
 # file instead of leaving one the owner can no longer overwrite. One that
 # such an install left behind is taken away first: the owner may remove it
