@@ -9,12 +9,19 @@
 
 constexpr uint16_t ESC_KEY = 27;
 
+// A build that is to be reproducible passes in its own time and date, in
+// the form the compiler's give them.
+#ifndef ZCUBE_BUILD_TIME
+#define ZCUBE_BUILD_TIME __TIME__
+#define ZCUBE_BUILD_DATE __DATE__
+#endif
+
 static void print_start_up_text() {
   console_write(TITLE_LINE);
   console_write(CREDIT_LINE_START);
-  console_write(__TIME__);
+  console_write(ZCUBE_BUILD_TIME);
   console_write(" ");
-  console_write(__DATE__);
+  console_write(ZCUBE_BUILD_DATE);
   console_write("\n");
   console_write(MOUSE_LINE);
   console_write(CONTINUE_LINE);

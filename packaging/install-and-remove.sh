@@ -45,6 +45,9 @@ if [[ -e $page ]] && command -v man >/dev/null; then
   [[ $(MANPATH=/usr/share/man man -w zcube) == "$page" ]]
 fi
 desktop-file-validate /usr/share/applications/zcube.desktop
+[[ -f /usr/share/icons/hicolor/48x48/apps/zcube.png ]]
+# The DOSBox settings mount the folder they were installed in.
+grep -qx 'mount c "/usr/share/zcube" > nul' /usr/share/zcube/zcube.conf
 mapfile -t files < <(dpkg-query -L zcube)
 
 "${apt[@]}" remove zcube

@@ -1,8 +1,11 @@
 # Run by `cmake --install`: the manual pages, with the version and the
 # paths of this installation filled in (the prefix is known only now),
 # compressed as Debian's policy asks (gzip -9n: no name or time stamp).
-# The install rule sets ZCUBE_PAGES, ZCUBE_GZIP, ZCUBE_STAGING,
-# ZCUBE_DATA_SUBDIR, ZCUBE_MAN_SUBDIR and PROJECT_VERSION.
+# They are made in a temporary folder of their own, removed afterwards,
+# so that an install as root leaves nothing in the build tree.
+# The install rule sets ZCUBE_PAGES, ZCUBE_GZIP, ZCUBE_DATA_SUBDIR,
+# ZCUBE_MAN_SUBDIR and PROJECT_VERSION.
+cmake_policy(VERSION 3.25)
 foreach(name DATA MAN)
   if(IS_ABSOLUTE "${ZCUBE_${name}_SUBDIR}")
     set(${name}_dir "${ZCUBE_${name}_SUBDIR}")
@@ -12,18 +15,20 @@ foreach(name DATA MAN)
 endforeach()
 set(ZCUBE_DATADIR "${DATA_dir}/zcube")
 
-# A folder of this installation's own, so that installs side by side into
-# other places do not meet.
-string(MD5 key "$ENV{DESTDIR}|${CMAKE_INSTALL_PREFIX}")
-set(staging "${ZCUBE_STAGING}/${key}")
+execute_process(COMMAND mktemp -d -t zcube-manual.XXXXXXXX
+                OUTPUT_VARIABLE staging OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE failed)
+if(failed OR NOT IS_DIRECTORY "${staging}")
+  message(FATAL_ERROR "mktemp could not make a folder for the manual pages")
+endif()
 foreach(source ${ZCUBE_PAGES})
   get_filename_component(page "${source}" NAME_WLE)
   string(REGEX REPLACE ".*\\." "" section "${page}")
   configure_file("${source}" "${staging}/${page}" @ONLY)
-  file(REMOVE "${staging}/${page}.gz")
   execute_process(COMMAND "${ZCUBE_GZIP}" -9n "${page}"
                   WORKING_DIRECTORY "${staging}" RESULT_VARIABLE failed)
   if(failed)
+    file(REMOVE_RECURSE "${staging}")
     message(FATAL_ERROR "gzip could not compress ${page}")
   endif()
   file(INSTALL "${staging}/${page}.gz" DESTINATION "${MAN_dir}/man${section}"

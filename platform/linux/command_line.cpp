@@ -7,20 +7,22 @@
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
-const char USAGE[] = "usage: zcube [--help | --version]\n";
+const char USAGE[] = "usage: zcube [--window | --help | --version]\n";
 
 const char DETAILS[] =
     "\n"
     "Shows a solid cube, shaded by depth, in a window that behaves like a\n"
     "VGA PC, and lets the mouse turn it. zcube first prints its title on\n"
     "the terminal and waits for a key: Esc ends it, any other key opens\n"
-    "the window.\n"
+    "the window. With --window (as from the menu) the window opens at\n"
+    "once, as if a key other than Esc had been pressed.\n"
     "\n"
     "  moving the pointer  turns the cube (left, right) and tilts it (up,\n"
     "                      down)\n"
     "  a mouse button      ends the run, as closing the window does\n"
     "  Alt+Enter           full screen and back\n"
     "\n"
+    "  --window   answer the prompt without the terminal, open the window\n"
     "  --help     this text\n"
     "  --version  the version\n"
     "\n"
@@ -39,8 +41,14 @@ static int answer(bool written) {
   return EXIT_FAILED;
 }
 
-bool answer_command_line(int argc, char** argv, int& status) {
+bool answer_command_line(int argc, char** argv, int& status,
+                         bool& window_at_once) {
+  window_at_once = false;
   if (argc <= 1) return false;
+  if (argc == 2 && std::strcmp(argv[1], "--window") == 0) {
+    window_at_once = true;
+    return false;
+  }
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     status = answer(print(USAGE) && print(DETAILS));
   } else if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

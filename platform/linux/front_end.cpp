@@ -9,6 +9,7 @@
 
 constexpr uint8_t GRAPHICS_MODE = 0x13;
 constexpr uint16_t STOP_BUTTONS = 1;  // as if the left button were pressed
+constexpr uint16_t ENTER_KEY = 13;
 
 static bool window_failed = false;
 
@@ -17,11 +18,15 @@ static void report_window_failure(const std::string& reason) {
   window_failed = true;
 }
 
-void connect_front_end(virtual_pc& pc) {
+void connect_front_end(virtual_pc& pc, bool keys_without_terminal) {
   open_terminal();
   front_end_hooks hooks;
   hooks.console_sink = write_console;
-  hooks.key_source = read_terminal_key;
+  if (keys_without_terminal) {
+    hooks.key_source = [] { return ENTER_KEY; };
+  } else {
+    hooks.key_source = read_terminal_key;
+  }
   hooks.on_mode_set = [](uint8_t mode) {
     if (mode != GRAPHICS_MODE) {
       close_window();

@@ -12,14 +12,15 @@
 int main(int argc, char** argv) {
   keep_standard_descriptors_open();
   int status = 0;
-  if (answer_command_line(argc, argv, status)) return status;
+  bool window_at_once = false;
+  if (answer_command_line(argc, argv, status, window_at_once)) return status;
   std::string reason;
   if (!start_video(reason)) {
     std::fprintf(stderr, "zcube: cannot open a window: %s\n", reason.c_str());
     return 1;
   }
   monotonic_clock clock;
-  connect_front_end(reset_pc(&clock));
+  connect_front_end(reset_pc(&clock), window_at_once);
   demo_main();
   return finish_front_end();
 }

@@ -2,11 +2,14 @@
 """The shipped DOSBox settings, zcube.conf, as a user starts them.
 
 Usage: conf_test.py ZCUBE.COM zcube.conf
+       conf_test.py --installed zcube.conf
 
 ZCUBE.COM and zcube.conf are copied into a folder whose name has spaces,
 quotes and shell characters, and DOSBox is started there as the README says,
 `dosbox -conf zcube.conf` (a second file only points DOSBox's screenshots at
-the test's folder). The window must be 960x720 and show DOSBox's own capture
+the test's folder). With --installed, zcube.conf is the one an install wrote
+beside ZCUBE.COM, and DOSBox is started with it, by its full name, from such
+a folder that holds neither. The window must be 960x720 and show DOSBox's own capture
 of the frame: each pixel three columns wide in the palette's colours and the
 200 rows stretched, in order, to 720. A mouse button then ends ZCUBE, and
 DOSBox must close by itself.
@@ -33,12 +36,14 @@ class ShippedSession(DosBoxSession):
         here = os.path.join(self.folder, FOLDER)
         os.mkdir(here)
         program, conf = self.shipped
-        shutil.copy(program, os.path.join(here, "ZCUBE.COM"))
-        shutil.copy(conf, os.path.join(here, "zcube.conf"))
+        if program:
+            shutil.copy(program, os.path.join(here, "ZCUBE.COM"))
+            shutil.copy(conf, os.path.join(here, "zcube.conf"))
+            conf = "zcube.conf"
         captures = os.path.join(self.folder, "captures.conf")
         with open(captures, "w") as f:
             f.write(f"[dosbox]\ncaptures={self.captures}\n")
-        self._run_dosbox(["-conf", "zcube.conf", "-conf", captures], here)
+        self._run_dosbox(["-conf", conf, "-conf", captures], here)
 
     def window_pixels(self):
         """The window as the X server shows it: rows of RGB triples."""
@@ -100,6 +105,8 @@ def shown_as_intended(program, conf):
 
 def main():
     program, conf = sys.argv[1:3]
+    if program == "--installed":
+        program, conf = None, os.path.abspath(conf)
     return run_scenarios([shown_as_intended], program, conf)
 
 

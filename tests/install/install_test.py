@@ -3,7 +3,9 @@
 
 Usage: install_test.py SCENARIO --build DIR [options]; see main() and the
 scenarios below. `tree` installs the build tree into ROOT (a DESTDIR, with
-prefix /usr); the scenarios after it read what it left there.
+prefix /usr) under umask 077; the scenarios that read the installed files
+read what it left there. The others install, package or build on their
+own, in temporary folders.
 """
 
 import argparse
@@ -11,6 +13,7 @@ import gzip
 import os
 import pty
 import re
+import select
 import shutil
 import stat
 import subprocess
@@ -25,15 +28,19 @@ PROGRAMS = {
     "usr/bin/zcube": 0o755,
     "usr/bin/zcube-shot": 0o755,
 }
+ICON_SIZES = [16, 32, 48, 64, 128, 256]
+ICON = "usr/share/icons/hicolor/%dx%d/apps/zcube.png"
+METAINFO = "usr/share/metainfo/org.example.zcube.metainfo.xml"
 DATA = {
     "usr/share/applications/zcube.desktop": 0o644,
-    "usr/share/doc/zcube/LICENSE": 0o644,
     "usr/share/doc/zcube/README.md": 0o644,
+    "usr/share/doc/zcube/changelog.gz": 0o644,
     "usr/share/doc/zcube/copyright": 0o644,
     "usr/share/man/man1/zcube-shot.1.gz": 0o644,
     "usr/share/man/man6/zcube.6.gz": 0o644,
-    "usr/share/pixmaps/zcube.png": 0o644,
+    METAINFO: 0o644,
 }
+DATA.update({ICON % (size, size): 0o644 for size in ICON_SIZES})
 # Only when ZCUBE.COM is built; whatever else DOS needs to run it goes
 # into the same folder.
 DOS_FILES = {
@@ -123,33 +130,47 @@ def licence_body(text):
     return [line for line in lines[start:] if line.strip() not in ("", ".")]
 
 
-def install(build, root, prefix=PREFIX):
+def install(build, root, prefix=PREFIX, umask=None):
     shutil.rmtree(root, ignore_errors=True)
     environment = dict(os.environ, DESTDIR=root)
     result = run(["cmake", "--install", build, "--prefix", prefix],
-                 env=environment)
+                 env=environment, umask=-1 if umask is None else umask)
     expect(result.returncode == 0,
            "cmake --install failed: %s" % result.stderr.decode())
 
 
+def png_size(data):
+    """(width, height) of a PNG, which must be indexed."""
+    expect(data[:8] == b"\x89PNG\r\n\x1a\n" and data[12:16] == b"IHDR" and
+           data[25] == 3, "not an indexed PNG")
+    return (int.from_bytes(data[16:20], "big"),
+            int.from_bytes(data[20:24], "big"))
+
+
 def tree(args):
-    install(args.build, args.root)
-    check_listing(listing(args.root), args, "installed tree")
+    # Under the tightest umask: every folder must still be 0755.
+    install(args.build, args.root, umask=0o077)
+    check_listing(listing(args.root), args, "installed tree (umask 077)")
     root = args.root
-    for name in ["README.md", "LICENSE"]:
-        expect(read(os.path.join(root, "usr/share/doc/zcube", name)) ==
-               read(os.path.join(args.source, name)),
-               "%s differs from the source tree's" % name)
+    expect(read(os.path.join(root, "usr/share/doc/zcube/README.md")) ==
+           read(os.path.join(args.source, "README.md")),
+           "README.md differs from the source tree's")
+    with gzip.open(os.path.join(root, "usr/share/doc/zcube/changelog.gz"),
+                   "rb") as f:
+        heading = f.readline().decode()
+    expect(heading.startswith("zcube (%s) " % args.version),
+           "the changelog's first entry is not for %s: %r" % (args.version,
+                                                             heading))
     if args.dos_program:
         expect(read(os.path.join(root, "usr/share/zcube/ZCUBE.COM")) ==
                read(args.dos_program), "ZCUBE.COM differs from the built one")
     for program in PROGRAMS:
         expect(read(os.path.join(root, program))[:4] == b"\x7fELF",
                "%s is not an ELF program" % program)
-    # An indexed PNG: the signature, then IHDR with colour type 3.
-    icon = read(os.path.join(root, "usr/share/pixmaps/zcube.png"))
-    expect(icon[:8] == b"\x89PNG\r\n\x1a\n" and icon[12:16] == b"IHDR" and
-           icon[25] == 3, "the icon is not an indexed PNG")
+    for size in ICON_SIZES:
+        path = ICON % (size, size)
+        expect(png_size(read(os.path.join(root, path))) == (size, size),
+               "%s is not %dx%d" % (path, size, size))
     # Debian's copyright file carries the licence of LICENSE.
     copyright_text = read(
         os.path.join(root, "usr/share/doc/zcube/copyright")).decode()
@@ -176,12 +197,47 @@ def desktop_entry(args):
         if "=" in line and not line.startswith("#"):
             key, value = line.split("=", 1)
             keys[key] = value
-    expect(keys.get("Terminal") == "true", "the entry does not ask for a "
-           "terminal, where zcube prompts for its key")
-    expect(keys.get("Exec") == "zcube", "Exec is %r" % keys.get("Exec"))
-    icon = os.path.join(args.root, "usr/share/pixmaps", keys.get("Icon", "") +
-                        ".png")
-    expect(os.path.isfile(icon), "no icon for Icon=%r" % keys.get("Icon"))
+    expect(keys.get("Terminal") == "false", "the entry asks for a terminal")
+    expect(keys.get("Exec") == "zcube --window", "Exec is %r" %
+           keys.get("Exec"))
+    # The icon theme's folders, as a menu looks the name up.
+    for size in ICON_SIZES:
+        icon = os.path.join(args.root, ICON % (size, size))
+        icon = icon.replace("/zcube.png", "/%s.png" % keys.get("Icon", ""))
+        expect(os.path.isfile(icon), "no %dx%d icon for Icon=%r" % (
+            size, size, keys.get("Icon")))
+
+
+def metainfo(args):
+    """The software-centre entry: valid, the package's own description, the
+    README's picture."""
+    path = os.path.join(args.root, METAINFO)
+    result = run([args.appstreamcli, "validate", "--no-net", "--pedantic",
+                  path])
+    expect(result.returncode == 0 and b"Validation was successful." in
+           result.stdout and not re.search(rb"^[EWI]: ", result.stdout,
+                                           re.M),
+           "appstreamcli validate: %s%s" % (result.stdout.decode(),
+                                            result.stderr.decode()))
+    import xml.etree.ElementTree as tree_of
+    entry = tree_of.parse(path).getroot()
+    launchable = entry.find("launchable")
+    expect(launchable is not None and launchable.text == "zcube.desktop" and
+           os.path.isfile(os.path.join(
+               args.root, "usr/share/applications", launchable.text)),
+           "the entry does not launch the installed desktop entry")
+    paragraphs = [p.text for p in entry.find("description").findall("p")]
+    expect(any(p and "zcube shows a solid cube" in p for p in paragraphs),
+           "the description is not the program's: %r" % paragraphs)
+    image = entry.find("screenshots/screenshot/image").text
+    readme = read(os.path.join(args.source, "README.md")).decode()
+    picture = re.search(r"!\[[^]]*\]\(([^)]+)\)", readme).group(1)
+    expect(image.endswith("/" + picture) and
+           os.path.isfile(os.path.join(args.source, picture)),
+           "the screenshot %s is not the README's %s" % (image, picture))
+    release = entry.find("releases/release")
+    expect(release.get("version") == args.version,
+           "the release is %r" % release.get("version"))
 
 
 def man_page_text(path):
@@ -272,7 +328,7 @@ def no_display_environment():
 
 def command_line(args):
     """zcube's own options, with no display and no terminal at all."""
-    usage = "usage: zcube [--help | --version]\n"
+    usage = "usage: zcube [--window | --help | --version]\n"
     cases = [
         (["--help"], 0, usage, ""),
         (["--version"], 0, "zcube %s\n" % args.version, ""),
@@ -283,6 +339,13 @@ def command_line(args):
         (["--help", "--version"], 2, "", "zcube: too many arguments\n" +
          usage),
         (["--version", "x"], 2, "", "zcube: too many arguments\n" + usage),
+        (["--window", "--window"], 2, "", "zcube: too many arguments\n" +
+         usage),
+        (["--window", "--version"], 2, "", "zcube: too many arguments\n" +
+         usage),
+        (["--Window"], 2, "", "zcube: unknown argument '--Window'\n" + usage),
+        # Without a display --window fails as the plain program does.
+        (["--window"], 1, "", None),
     ]
     for arguments, status, out, err in cases:
         result = run([args.zcube] + arguments, stdin=subprocess.DEVNULL,
@@ -302,8 +365,13 @@ def command_line(args):
         else:
             expect(result.stdout.decode() == out, "%s: output %r" % (
                 what, result.stdout))
-        expect(result.stderr.decode() == err, "%s: errors %r" % (
-            what, result.stderr))
+        if err is None:
+            expect(result.stderr.decode().splitlines()[-1].startswith(
+                "zcube: cannot open a window: "), "%s: errors %r" % (
+                    what, result.stderr))
+        else:
+            expect(result.stderr.decode() == err, "%s: errors %r" % (
+                what, result.stderr))
 
     # Output that cannot be written is an error, not a success.
     with open("/dev/full", "wb") as full:
@@ -334,19 +402,52 @@ def command_line(args):
     expect(before == after, "zcube --version changed the terminal settings")
 
 
-def package(args):
+def build_package(args, work):
+    """The package of the build tree, made in `work` under umask 077 (so
+    that the folders' modes cannot come from the umask); its path."""
     architecture = run(["dpkg", "--print-architecture"]).stdout.decode().strip()
     expect(architecture, "dpkg --print-architecture gave nothing")
+    result = run([args.cpack, "-G", "DEB", "--config",
+                  os.path.join(args.build, "CPackConfig.cmake"),
+                  "-B", work], cwd=args.build, umask=0o077)
+    if not args.dos_program:
+        # Never a smaller package under the same name.
+        expect(result.returncode != 0 and
+               b"the package needs ZCUBE.COM" in result.stderr,
+               "cpack without ZCUBE.COM: status %d, %s" % (
+                   result.returncode, result.stderr.decode()))
+        return None
+    expect(result.returncode == 0, "cpack failed: %s%s" % (
+        result.stdout.decode(), result.stderr.decode()))
+    name = "zcube_%s_%s.deb" % (args.version, architecture)
+    deb = os.path.join(work, name)
+    expect(os.path.isfile(deb), "cpack made no %s: %s" % (
+        name, os.listdir(work)))
+    return deb
+
+
+def lintian(args):
+    """Debian's own checks of the package, as strict as they go."""
     with tempfile.TemporaryDirectory() as work:
-        result = run([args.cpack, "-G", "DEB", "--config",
-                      os.path.join(args.build, "CPackConfig.cmake"),
-                      "-B", work], cwd=args.build)
-        expect(result.returncode == 0, "cpack failed: %s%s" % (
-            result.stdout.decode(), result.stderr.decode()))
-        name = "zcube_%s_%s.deb" % (args.version, architecture)
-        deb = os.path.join(work, name)
-        expect(os.path.isfile(deb), "cpack made no %s: %s" % (
-            name, os.listdir(work)))
+        deb = build_package(args, work)
+        if deb is None:
+            return
+        result = run([args.lintian, "-I", "-E", "--pedantic", deb])
+        shown = result.stdout.decode() + result.stderr.decode()
+        print(shown or "lintian: no tags")
+        tags = [line for line in shown.splitlines()
+                if re.match(r"[EW]: ", line)]
+        expect(not tags and result.returncode == 0,
+               "lintian: %s" % "\n".join(tags or [shown]))
+
+
+def package(args):
+    architecture = run(["dpkg", "--print-architecture"]).stdout.decode().strip()
+    with tempfile.TemporaryDirectory() as work:
+        deb = build_package(args, work)
+        if deb is None:
+            return
+        name = os.path.basename(deb)
 
         # The control fields, as dpkg-deb -I shows them after the sizes.
         info = run([args.dpkg_deb, "-I", deb])
@@ -365,7 +466,8 @@ def package(args):
 
         for key, value in [("Package", "zcube"), ("Version", args.version),
                            ("Architecture", architecture),
-                           ("Section", "games"), ("Priority", "optional")]:
+                           ("Section", "graphics"), ("Priority", "optional"),
+                           ("Suggests", "dosbox")]:
             expect(field(key) == value, "%s is %r, not %r" % (
                 key, field(key), value))
         expect("<" in field("Maintainer"), "Maintainer without an address")
@@ -412,6 +514,247 @@ def package(args):
             field("Depends")))
 
 
+class Xvfb:
+    """An X server of the test's own."""
+
+    def __init__(self, program):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            [program, "-displayfd", str(write_end), "-screen", "0",
+             "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as f:
+            number = f.readline().strip()
+        expect(number.isdigit(), "Xvfb gave no display number")
+        self.display = ":" + number
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+def window_option(args):
+    """zcube --window on a terminal under Xvfb: the title still goes to
+    standard output, the window opens with no key, the terminal is neither
+    read nor changed, and a mouse button ends the run with status 0."""
+    server = Xvfb(args.xvfb)
+    leader, follower = pty.openpty()
+    process = None
+    try:
+        environment = no_display_environment()
+        environment["DISPLAY"] = server.display
+        before = termios.tcgetattr(follower)
+        # A key already typed: a prompt that read the terminal would take it.
+        os.write(leader, b"x")
+        process = subprocess.Popen([args.zcube, "--window"], stdin=follower,
+                                   stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, env=environment,
+                                   start_new_session=True)
+        window = None
+        for _ in range(100):
+            found = run([args.xdotool, "search", "--onlyvisible", "--name",
+                         "zcube"], env=environment)
+            if found.returncode == 0 and found.stdout.strip():
+                window = found.stdout.split()[0].decode()
+                break
+            if process.poll() is not None:
+                raise Failure("zcube --window ended early: %s" %
+                              process.stderr.read().decode())
+            subprocess.run(["sleep", "0.1"])
+        expect(window, "zcube --window opened no window")
+        expect(termios.tcgetattr(follower) == before,
+               "zcube --window changed the terminal settings")
+        run([args.xdotool, "mousemove", "--window", window, "480", "360",
+             "click", "1"], env=environment)
+        out, err = process.communicate(timeout=30)
+        expect(process.returncode == 0 and not err,
+               "zcube --window after a click: status %d, errors %r" % (
+                   process.returncode, err))
+        lines = out.decode().splitlines()
+        expect(len(lines) == 4 and lines[0].startswith("Gouraud Shaded") and
+               lines[3] == "Press any key to continue...",
+               "zcube --window printed %r" % out)
+        expect(termios.tcgetattr(follower) == before,
+               "zcube --window left the terminal changed")
+        # The line ends there, so the terminal hands it over.
+        os.write(leader, b"\n")
+        ready, _, _ = select.select([follower], [], [], 10)
+        waiting = os.read(follower, 16) if ready else b""
+        expect(waiting == b"x\n",
+               "zcube --window read the key waiting on the terminal: %r" %
+               waiting)
+    finally:
+        if process and process.poll() is None:
+            process.kill()
+            process.wait()
+        os.close(follower)
+        os.close(leader)
+        server.close()
+
+
+def oddly_named(work):
+    """A folder under `work` whose name DOSBox's batch file could misread."""
+    return os.path.join(work, "zcube's %PATH% & (odd) ^ folder")
+
+
+def dos_conf(args):
+    """The installed zcube.conf mounts its own folder: DOSBox started with it
+    from another folder runs ZCUBE; a name DOSBox cannot take is refused."""
+    with tempfile.TemporaryDirectory() as work:
+        prefix = oddly_named(work)
+        result = run(["cmake", "--install", args.build, "--prefix", prefix])
+        expect(result.returncode == 0,
+               "cmake --install --prefix %r failed: %s" % (
+                   prefix, result.stderr.decode()))
+        conf = os.path.join(prefix, "share/zcube/zcube.conf")
+        text = read(conf).decode()
+        mounted = prefix.replace("%", "%%") + "/share/zcube"
+        expect('\nmount c "%s" > nul\n' % mounted in text,
+               "zcube.conf does not mount %r:\n%s" % (mounted, text))
+        result = run([sys.executable, args.conf_test, "--installed", conf],
+                     cwd=work, capture_output=False, stdout=subprocess.PIPE,
+                     stderr=subprocess.STDOUT)
+        print(result.stdout.decode())
+        expect(result.returncode == 0, "the installed zcube.conf in DOSBox "
+               "failed")
+
+        refused = os.path.join(work, 'a "quoted" folder')
+        result = run(["cmake", "--install", args.build, "--prefix", refused])
+        expect(result.returncode != 0 and b"DOSBox cannot mount" in
+               result.stderr, "an install into %r: status %d, %s" % (
+                   refused, result.returncode, result.stderr.decode()))
+
+
+# What a copy of the source leaves out: build trees, git, node's packages.
+SOURCE_IGNORED = shutil.ignore_patterns("build*", ".git", "node_modules")
+JOBS = "4"
+
+
+def copy_source(source, destination):
+    shutil.copytree(source, destination, ignore=SOURCE_IGNORED)
+
+
+def owned_by(path, uid):
+    """Everything below path that does not belong to uid."""
+    strangers = []
+    for top, directories, files in os.walk(path):
+        for name in directories + files:
+            full = os.path.join(top, name)
+            if os.lstat(full).st_uid != uid:
+                strangers.append(os.path.relpath(full, path))
+    return strangers
+
+
+def owner_sequence(args):
+    """A tree built by its owner, installed by root as with `sudo cmake
+    --install`, then packaged and installed into a home folder by its owner
+    again. Run as root, the owner is the unprivileged user nobody; run as
+    anyone else, the test is that user and the root step is left out."""
+    as_root = os.geteuid() == 0
+    owner = 65534 if as_root else os.geteuid()
+    with tempfile.TemporaryDirectory() as work:
+        os.chmod(work, 0o755)
+        source = os.path.join(work, "source")
+        copy_source(args.source, source)
+        home = os.path.join(work, "home")
+        os.mkdir(home)
+        if as_root:
+            os.chown(home, owner, owner)
+        build = os.path.join(work, "build")
+        os.mkdir(build)
+        if as_root:
+            os.chown(build, owner, owner)
+        environment = dict(os.environ, HOME=home)
+        environment.pop("DESTDIR", None)
+        environment.pop("SOURCE_DATE_EPOCH", None)
+        as_owner = {"user": owner, "group": owner, "extra_groups": []} \
+            if as_root else {}
+
+        def step(what, command, **options):
+            result = run(command, cwd=build, env=options.pop("env",
+                                                               environment),
+                         **options)
+            expect(result.returncode == 0, "%s: %s failed: %s%s" % (
+                what, " ".join(command), result.stdout.decode()[-2000:],
+                result.stderr.decode()[-2000:]))
+
+        step("owner", ["cmake", "-S", source, "-B", build,
+                       "-DCMAKE_BUILD_TYPE=Release", "-DZCUBE_TESTS=OFF"],
+             **as_owner)
+        step("owner", ["cmake", "--build", build, "-j", JOBS], **as_owner)
+        if as_root:
+            # As `sudo cmake --install build` would, but staged, so the
+            # machine stays as it was.
+            step("root", ["cmake", "--install", build],
+                 env=dict(environment, DESTDIR=os.path.join(work, "staged")))
+            strangers = owned_by(build, owner)
+            expect(not strangers, "the install as root left files in the "
+                   "tree its owner cannot overwrite: %s" % strangers[:10])
+        step("owner", ["cpack", "-G", "DEB"], **as_owner)
+        step("owner", ["cmake", "--install", build, "--prefix",
+                       os.path.join(home, ".local")], **as_owner)
+        expect(os.path.isfile(os.path.join(home, ".local/bin/zcube")),
+               "the install into ~/.local has no bin/zcube")
+        if as_root:
+            # And root once more after the owner: still nothing of root's.
+            step("root", ["cmake", "--install", build],
+                 env=dict(environment, DESTDIR=os.path.join(work, "again")))
+            strangers = owned_by(build, owner)
+            expect(not strangers, "a second install as root left %s" %
+                   strangers[:10])
+            step("owner", ["cpack", "-G", "DEB"], **as_owner)
+
+
+def reproducible(args):
+    """ZCUBE.COM built twice, from sources and into trees in different
+    folders, with one SOURCE_DATE_EPOCH as the trees are configured: the
+    same bytes, and the build time and date in its credit line are that
+    moment's. With --package, the whole trees are built and packaged, and
+    the two packages must be the same bytes too."""
+    epoch = 1767225599  # 2025-12-31 23:59:59 UTC
+    programs = []
+    packages = []
+    with tempfile.TemporaryDirectory() as work:
+        for where in ["one", "second/place"]:
+            source = os.path.join(work, where, "zcube")
+            copy_source(args.source, source)
+            build = os.path.join(work, where, "build-%d" % len(programs))
+            environment = dict(os.environ, SOURCE_DATE_EPOCH=str(epoch))
+            for command in (["cmake", "-S", source, "-B", build,
+                             "-DCMAKE_BUILD_TYPE=Release", "-DZCUBE_TESTS=OFF"],
+                            ["cmake", "--build", build, "-j", JOBS] +
+                            ([] if args.package else
+                             ["--target", "zcube_dos"])):
+                result = run(command, env=environment)
+                expect(result.returncode == 0, "%s failed: %s%s" % (
+                    " ".join(command), result.stdout.decode()[-2000:],
+                    result.stderr.decode()[-2000:]))
+            programs.append(read(os.path.join(build,
+                                              "platform/dos/ZCUBE.COM")))
+            if args.package:
+                # cpack alone, without the variable: the tree keeps it.
+                plain = dict(os.environ)
+                plain.pop("SOURCE_DATE_EPOCH", None)
+                result = run([args.cpack, "-G", "DEB"], cwd=build, env=plain)
+                expect(result.returncode == 0, "cpack failed: %s" %
+                       result.stderr.decode())
+                made = [name for name in os.listdir(build)
+                        if name.endswith(".deb")]
+                expect(len(made) == 1, "cpack made %s" % made)
+                packages.append(read(os.path.join(build, made[0])))
+    expect(programs[0] == programs[1],
+           "the two ZCUBE.COM differ (%d and %d bytes)" % (
+               len(programs[0]), len(programs[1])))
+    if args.package:
+        expect(packages[0] == packages[1],
+               "the two packages differ (%d and %d bytes)" % (
+                   len(packages[0]), len(packages[1])))
+    for stamp in [b"23:59:59", b"Dec 31 2025"]:
+        expect(stamp in programs[0], "ZCUBE.COM lacks %r" % stamp)
+
+
 def web_page(args):
     """The page's own tree (built for WebAssembly) installs its files."""
     with tempfile.TemporaryDirectory() as root:
@@ -432,6 +775,12 @@ def web_page(args):
 
 SCENARIOS = {
     "tree": tree,
+    "metainfo": metainfo,
+    "lintian": lintian,
+    "window_option": window_option,
+    "dos_conf": dos_conf,
+    "owner_sequence": owner_sequence,
+    "reproducible": reproducible,
     "desktop_entry": desktop_entry,
     "man_pages": man_pages,
     "shot_frame": shot_frame,
@@ -457,6 +806,13 @@ def main():
                         default="desktop-file-validate")
     parser.add_argument("--mandoc", default="mandoc")
     parser.add_argument("--groff", default="groff")
+    parser.add_argument("--lintian", default="lintian")
+    parser.add_argument("--appstreamcli", default="appstreamcli")
+    parser.add_argument("--xvfb", default="Xvfb")
+    parser.add_argument("--xdotool", default="xdotool")
+    parser.add_argument("--conf-test")
+    parser.add_argument("--package", action="store_true",
+                        help="reproducible: build and compare the packages")
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
     try:

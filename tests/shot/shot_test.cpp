@@ -356,6 +356,41 @@ TEST_F(shot, ScaleAndAspectEnlargeByNearestNeighbour) {
   }
 }
 
+// An icon pixel is the rounded mean index of 16x16 points over its square
+// of the 4:3 picture's middle 240x240, worked out here in 4:3 units: the
+// point's column c and row r of 240 are source column 40 + c, source row
+// r * 200 / 240.
+TEST_F(shot, IconsAreTheMeanOfTheMiddleSquare) {
+  std::vector<uint8_t> source = raw(32, 216);
+  for (int side : {16, 48, 256, 512}) {
+    SCOPED_TRACE(::testing::Message() << "icon " << side);
+    fs::path file = dir / "icon.png";
+    run_result r =
+        run({"32", "216", "-o", file, "--icon", std::to_string(side)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    decoded_png png = read_png(file);
+    ASSERT_EQ(png.width, png_uint_32(side));
+    ASSERT_EQ(png.height, png_uint_32(side));
+    expect_shown_palette(png.palette);
+    int mismatches = 0;
+    for (int y = 0; y < side; ++y) {
+      for (int x = 0; x < side; ++x) {
+        int sum = 0;
+        for (int i = 0; i < 16; ++i) {
+          for (int j = 0; j < 16; ++j) {
+            // The point's centre, in 4:3 units times 32 * side.
+            int column_240 = (32 * x + 2 * j + 1) * 240 / (32 * side);
+            int row = (32 * y + 2 * i + 1) * 200 / (32 * side);
+            sum += source[row * WIDTH + 40 + column_240];
+          }
+        }
+        mismatches += png.pixels[y * side + x] != (sum + 128) / 256;
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
+}
+
 TEST_F(shot, BadArgumentsGiveUsageAndStatus2) {
   const std::vector<std::vector<std::string>> cases = {
       {},
@@ -375,6 +410,13 @@ TEST_F(shot, BadArgumentsGiveUsageAndStatus2) {
       {"0", "0", "-o", "x.png", "--scale"},
       {"0", "0", "--raw", "--scale", "2"},
       {"0", "0", "--raw", "--aspect"},
+      {"0", "0", "--raw", "--icon", "16"},
+      {"0", "0", "-o", "x.png", "--icon", "15"},
+      {"0", "0", "-o", "x.png", "--icon", "513"},
+      {"0", "0", "-o", "x.png", "--icon", "16", "--scale", "2"},
+      {"0", "0", "-o", "x.png", "--icon", "16", "--aspect"},
+      {"--sweep", "--icon", "16"},
+      {"--script", "s", "-o", "d", "--icon", "16"},
       {"0", "0", "--gif", "x.gif"},
       {"0", "0", "--raw", "--jobs", "2"},
       {"0", "0", "--raw", "--bogus"},

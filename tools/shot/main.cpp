@@ -22,7 +22,11 @@ static bool write_png(const shot_options& options) {
   shown_frame frame =
       render_frame(uint8_t(options.yaw), uint8_t(options.pitch), options.first);
   std::vector<uint8_t> bytes;
-  if (!encode_png(frame, png_layout{options.scale, options.aspect}, bytes)) {
+  bool encoded =
+      options.icon
+          ? encode_icon_png(frame, options.icon, bytes)
+          : encode_png(frame, png_layout{options.scale, options.aspect}, bytes);
+  if (!encoded) {
     errno = ENOMEM;
     report_system_error("write", options.output);
     return false;

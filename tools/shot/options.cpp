@@ -5,6 +5,7 @@
 
 const char SYNOPSIS[] =
     "usage: zcube-shot YAW PITCH -o FILE.png [--first] [--scale N] [--aspect]\n"
+    "       zcube-shot YAW PITCH -o FILE.png --icon N [--first]\n"
     "       zcube-shot YAW PITCH --raw [--first]\n"
     "       zcube-shot --sweep [--jobs N]\n"
     "       zcube-shot --script FILE (-o DIR | --gif FILE.gif)\n"
@@ -24,6 +25,9 @@ const char DETAILS[] =
     "               320x200: 240*N rows, output row r is the source row\n"
     "               under its centre, floor((r+1/2)*200/(240*N))\n"
     "               = floor(5*(2*r+1)/(12*N))\n"
+    "  --icon N     an NxN icon (16..512) of the 4:3 picture's middle\n"
+    "               240x240: each pixel the mean colour index, rounded,\n"
+    "               of the 16x16 points spread evenly over its square\n"
     "  --raw        write the 64000 bytes of display memory to stdout\n"
     "  --sweep      for yaw 0..255, pitch 0..255: a line 'YAW PITCH HASH'\n"
     "               with the FNV-1a 64 hash of the frame's 64000 bytes,\n"
@@ -82,6 +86,7 @@ bool parse_arguments(int argc, char** argv, shot_options& options,
   std::vector<std::string> seen;
   bool raw = false, sweep = false, help = false, version = false;
   bool has_output = false, has_gif = false, has_scale = false, has_jobs = false;
+  bool has_icon = false;
   std::string gif;
 
   for (int i = 1; i < argc; ++i) {
@@ -96,7 +101,7 @@ bool parse_arguments(int argc, char** argv, shot_options& options,
     }
     // Options that take a value.
     if (arg == "-o" || arg == "--gif" || arg == "--scale" || arg == "--jobs" ||
-        arg == "--script") {
+        arg == "--script" || arg == "--icon") {
       if (i + 1 >= argc) {
         error = arg + " needs a value";
         return false;
@@ -117,6 +122,13 @@ bool parse_arguments(int argc, char** argv, shot_options& options,
           return false;
         }
         has_scale = true;
+      } else if (arg == "--icon") {
+        if (!parse_number(value, MIN_ICON, MAX_ICON, options.icon)) {
+          error = "--icon takes a whole number " + std::to_string(MIN_ICON) +
+                  ".." + std::to_string(MAX_ICON);
+          return false;
+        }
+        has_icon = true;
       } else {
         if (!parse_number(value, 1, MAX_JOBS, options.jobs)) {
           error = "--jobs takes a whole number 1.." + std::to_string(MAX_JOBS);
@@ -171,7 +183,7 @@ bool parse_arguments(int argc, char** argv, shot_options& options,
   }
   if (sweep) {
     if (has_output || has_gif || raw || options.first || has_scale ||
-        options.aspect) {
+        options.aspect || has_icon) {
       error = "--sweep takes only --jobs";
       return false;
     }
@@ -179,7 +191,7 @@ bool parse_arguments(int argc, char** argv, shot_options& options,
     return true;
   }
   if (scripted) {
-    if (raw || options.first || has_scale || options.aspect) {
+    if (raw || options.first || has_scale || options.aspect || has_icon) {
       error = "--script takes only -o DIR or --gif FILE";
       return false;
     }
@@ -212,8 +224,12 @@ bool parse_arguments(int argc, char** argv, shot_options& options,
     error = "give one of -o FILE.png and --raw";
     return false;
   }
-  if (raw && (has_scale || options.aspect)) {
-    error = "--scale and --aspect go with -o FILE.png";
+  if (raw && (has_scale || options.aspect || has_icon)) {
+    error = "--scale, --aspect and --icon go with -o FILE.png";
+    return false;
+  }
+  if (has_icon && (has_scale || options.aspect)) {
+    error = "--icon takes no --scale or --aspect";
     return false;
   }
   options.mode = raw ? shot_mode::raw : shot_mode::png;

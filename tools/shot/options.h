@@ -20,6 +20,7 @@ struct shot_options {
   bool first = false;
   int scale = 1;
   bool aspect = false;
+  int icon = 0;        // the side of a square icon, or 0 for the whole frame
   std::string output;  // the PNG file, the frame folder or the GIF file
   std::string script;
   int jobs = 0;  // sweep workers; 0 for one per CPU
@@ -27,6 +28,8 @@ struct shot_options {
 
 constexpr int MAX_SCALE = 16;
 constexpr int MAX_JOBS = 256;
+constexpr int MIN_ICON = 16;
+constexpr int MAX_ICON = 512;
 
 // The command forms, and what follows them in --help.
 extern const char SYNOPSIS[];

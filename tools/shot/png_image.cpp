@@ -37,25 +37,17 @@ static bool write_png(png_structp png, png_infop info, int width, int height,
   return true;
 }
 
-bool encode_png(const shown_frame& frame, const png_layout& layout,
-                std::vector<uint8_t>& out) {
-  const int width = layout.width();
-  const int height = layout.height();
-  std::vector<uint8_t> pixels;
+// Indexed pixels, `width` to a row, with the frame's palette.
+static bool encode_indexed(const shown_frame& frame, int width, int height,
+                           std::vector<uint8_t>& pixels,
+                           std::vector<uint8_t>& out) {
   std::vector<png_bytep> rows;
   try {
-    pixels.resize(size_t(width) * height);
     rows.resize(size_t(height));
   } catch (const std::bad_alloc&) {
     return false;
   }
-  for (int r = 0; r < height; ++r) {
-    const uint8_t* source =
-        frame.pixels.data() + layout.source_row(r) * SHOWN_WIDTH;
-    uint8_t* row = pixels.data() + size_t(r) * width;
-    for (int c = 0; c < width; ++c) row[c] = source[layout.source_column(c)];
-    rows[r] = row;
-  }
+  for (int r = 0; r < height; ++r) rows[r] = pixels.data() + size_t(r) * width;
 
   png_color palette[256];
   for (int i = 0; i < 256; ++i) {
@@ -73,4 +65,57 @@ bool encode_png(const shown_frame& frame, const png_layout& layout,
       info && write_png(png, info, width, height, palette, rows.data(), &out);
   png_destroy_write_struct(&png, &info);
   return written;
+}
+
+bool encode_png(const shown_frame& frame, const png_layout& layout,
+                std::vector<uint8_t>& out) {
+  const int width = layout.width();
+  const int height = layout.height();
+  std::vector<uint8_t> pixels;
+  try {
+    pixels.resize(size_t(width) * height);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (int r = 0; r < height; ++r) {
+    const uint8_t* source =
+        frame.pixels.data() + layout.source_row(r) * SHOWN_WIDTH;
+    uint8_t* row = pixels.data() + size_t(r) * width;
+    for (int c = 0; c < width; ++c) row[c] = source[layout.source_column(c)];
+  }
+  return encode_indexed(frame, width, height, pixels, out);
+}
+
+constexpr int ICON_SOURCE_LEFT = 40;   // (320 - 240) / 2
+constexpr int ICON_SOURCE_SIDE = 240;  // 4:3 units: 240 columns, 200 rows
+constexpr int ICON_POINTS = 16;        // points per icon pixel, each way
+
+bool encode_icon_png(const shown_frame& frame, int side,
+                     std::vector<uint8_t>& out) {
+  std::vector<uint8_t> pixels;
+  try {
+    pixels.resize(size_t(side) * side);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  // Point p of 16 * side across lies at (p + 1/2) / (16 * side) of the
+  // square: source column 40 + that * 240, source row that * 200.
+  const int points = ICON_POINTS * side;
+  for (int r = 0; r < side; ++r) {
+    for (int c = 0; c < side; ++c) {
+      int sum = 0;
+      for (int i = 0; i < ICON_POINTS; ++i) {
+        int row = (2 * (r * ICON_POINTS + i) + 1) * SHOWN_HEIGHT / (2 * points);
+        const uint8_t* source = frame.pixels.data() + row * SHOWN_WIDTH;
+        for (int j = 0; j < ICON_POINTS; ++j) {
+          int column = ICON_SOURCE_LEFT + (2 * (c * ICON_POINTS + j) + 1) *
+                                              ICON_SOURCE_SIDE / (2 * points);
+          sum += source[column];
+        }
+      }
+      constexpr int COUNT = ICON_POINTS * ICON_POINTS;
+      pixels[size_t(r) * side + c] = uint8_t((sum + COUNT / 2) / COUNT);
+    }
+  }
+  return encode_indexed(frame, side, side, pixels, out);
 }

@@ -29,3 +29,11 @@ struct png_layout {
 // there is not enough memory for them.
 bool encode_png(const shown_frame& frame, const png_layout& layout,
                 std::vector<uint8_t>& out);
+
+// A square icon, `side` pixels wide and high, of the middle 240x240 of the
+// 4:3 picture (source columns 40..279, all rows). Each icon pixel is the
+// mean colour index, rounded, of 16x16 points spread evenly over its
+// square: the palette ramps evenly with the index, so that is about the
+// mean colour too, and the icon keeps the frame's palette.
+bool encode_icon_png(const shown_frame& frame, int side,
+                     std::vector<uint8_t>& out);
