@@ -1,7 +1,8 @@
 // The machine calls on a real-mode DOS PC: DOS for the console, the
 // keyboard and memory, the video BIOS and the mouse driver through their
-// interrupts, the VGA through its ports and display memory, and the x87
-// for the trigonometry.
+// interrupts, and the VGA through its ports and display memory. (The
+// coprocessor's cosine and sine are in x87.cpp, for the build that
+// computes its tables at start-up.)
 //
 // The program is a tiny-model .COM built as 32-bit code with size prefixes,
 // so CS = DS = ES = SS and every near pointer is an offset in that one
@@ -216,18 +217,4 @@ mouse_status read_mouse() {
       : "cc", "memory");
   load_block_segments();
   return count_frame(mouse_status{buttons, x, y});
-}
-
-// The 387 works with a 64-bit significand; DOSBox's FPU in double
-// precision. The tables come out the same with either.
-double cosine(double radians) {
-  double result;
-  asm("fcos" : "=t"(result) : "0"(radians));
-  return result;
-}
-
-double sine(double radians) {
-  double result;
-  asm("fsin" : "=t"(result) : "0"(radians));
-  return result;
 }

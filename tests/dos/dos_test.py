@@ -10,7 +10,7 @@ what zcube-shot renders on the emulated PC. The text screen is read back by
 SCRDUMP.COM, run after ZCUBE.COM, which writes the BIOS video mode and the
 80x25 text page to a file; NOMOUSE.COM clears the mouse driver's vector.
 TESTMACH.COM checks the machine calls from inside and writes the
-trigonometry tables that DOSBox's FPU gives; TESTRAST.COM sets ZCUBE.COM's
+trigonometry tables that ZCUBE.COM's start-up gives; TESTRAST.COM sets ZCUBE.COM's
 span filler and triangle walk against the per-pixel reference.
 """
 
@@ -299,7 +299,7 @@ def machine_calls(programs, _):
              re.findall(r"^(cos|sin) (\d+) (-?\d+)\r$", text, re.M)}
     expected = expected_tables()
     wrong = sorted(key for key in expected if found.get(key) != expected[key])
-    check("Machine calls: fcos and fsin give every table entry",
+    check("Trigonometry tables: ZCUBE.COM's start-up gives every entry",
           not wrong, f"wrong entries {wrong[:8]}")
 
 

@@ -1,7 +1,8 @@
 // TESTMACH.COM: the DOS machine calls checked on the machine itself. Its
 // output, redirected to a file, holds one "ok - " or "FAIL - " line per
-// check, the trigonometry tables as "cos A VALUE" and "sin A VALUE" lines
-// for the test to compare, and a line written with a line end inside.
+// check, the trigonometry tables as ZCUBE.COM's start-up builds them, as
+// "cos A VALUE" and "sin A VALUE" lines for the test to compare, and a line
+// written with a line end inside.
 #include "display/machine.h"
 
 #include "display/ports.h"
