@@ -17,7 +17,9 @@ uint32_t frames_shown;
 uint32_t first_tick;
 uint32_t last_tick;
 uint32_t display_dwords;
-// Over the frames after the first, which is always copied whole.
+// Over the frames after the first two: the first is copied whole, and so
+// is the second, over the first one's background of colour 255.
+uint32_t display_frames;
 uint32_t display_bytes_total;
 uint32_t display_bytes_worst;
 
@@ -54,7 +56,8 @@ mouse_status count_frame(mouse_status status) {
   uint32_t now = timer_ticks();
   uint32_t bytes = take_display_bytes();
   if (frames_shown == 0) first_tick = now;
-  if (frames_shown > 0) {
+  if (frames_shown > 1) {
+    ++display_frames;
     display_bytes_total += bytes;
     if (bytes > display_bytes_worst) display_bytes_worst = bytes;
   }
@@ -83,7 +86,9 @@ void report_frame_count() {
   write_number(last_tick - first_tick);
   console_write(" timer ticks\n");
   write_number(display_bytes_total);
-  console_write(" bytes to display memory, worst ");
+  console_write(" bytes to display memory in ");
+  write_number(display_frames);
+  console_write(" frames, worst ");
   write_number(display_bytes_worst);
   console_write("\n");
 }
