@@ -7,6 +7,7 @@ void no_rows(row_extents& rows) {
     rows.first[row] = NO_FIRST_DWORD;
     rows.end[row] = 0;
   }
+  rows.top = rows.bottom = 0;
 }
 
 void whole_rows(row_extents& rows) {
@@ -14,11 +15,17 @@ void whole_rows(row_extents& rows) {
     rows.first[row] = 0;
     rows.end[row] = ROW_DWORDS;
   }
+  rows.top = 0;
+  rows.bottom = SCREEN_HEIGHT;
 }
 
 void join_rows(row_extents& joined, const row_extents& a,
                const row_extents& b) {
-  for (uint16_t row = 0; row < SCREEN_HEIGHT; ++row) {
+  // The rows outside either's range say none, so both are read as they
+  // stand over the rows of both ranges.
+  joined.top = a.top < b.top ? a.top : b.top;
+  joined.bottom = a.bottom > b.bottom ? a.bottom : b.bottom;
+  for (uint16_t row = joined.top; row < joined.bottom; ++row) {
     joined.first[row] =
         a.first[row] < b.first[row] ? a.first[row] : b.first[row];
     joined.end[row] = a.end[row] > b.end[row] ? a.end[row] : b.end[row];

@@ -15,7 +15,8 @@ void no_rows(row_extents& rows);
 void whole_rows(row_extents& rows);
 
 // Each row's extent in `joined` covers that row's extents in `a` and `b`
-// (and whatever lies between them).
+// (and whatever lies between them). Only the rows of the joined range are
+// written: the result is for the row calls, not for joining again.
 void join_rows(row_extents& joined, const row_extents& a, const row_extents& b);
 
 // Copies to the display the rows of `drawn` (what this frame drew) and of

@@ -70,7 +70,8 @@ void copy_to_display_and_fill(display_address display, colour_block source,
 
 // Part of each row of the raster, in double words of four columns: row r's
 // double words first[r] .. end[r] - 1, none where end[r] <= first[r]. A
-// row's double words start at offsets r * 320 + 4 * first[r] upward.
+// row's double words start at offsets r * 320 + 4 * first[r] upward. Only
+// rows top .. bottom - 1 may hold any; the entries of the others say none.
 constexpr uint8_t ROW_DWORDS = SCREEN_WIDTH / 4;
 // first[r] of a row with none: beyond every end, so that joining extents
 // by the least first and the greatest end needs no test.
@@ -78,10 +79,12 @@ constexpr uint8_t NO_FIRST_DWORD = 0xFF;
 struct row_extents {
   uint8_t first[SCREEN_HEIGHT];
   uint8_t end[SCREEN_HEIGHT];
+  uint16_t top, bottom;
 };
 
 // Copies the double words of `rows` from a colour block to the same offsets
-// of the display, row after row from row 0, each row lowest address first.
+// of the display, row after row from the top, each row lowest address
+// first.
 void copy_rows_to_display(display_address display, colour_block source,
                           const row_extents& rows);
 

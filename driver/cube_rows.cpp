@@ -9,69 +9,123 @@ namespace {
 constexpr int16_t LAST_ROW = SCREEN_HEIGHT - 1;
 constexpr int16_t LAST_COLUMN = SCREEN_WIDTH - 1;
 
-// The columns each row's edges reach, before widening: none where left >
-// right.
-int16_t left[SCREEN_HEIGHT];
-int16_t right[SCREEN_HEIGHT];
+struct corner {
+  int16_t x, y;
+};
 
-void reach(int16_t row, int16_t column) {
-  if (column < left[row]) left[row] = column;
-  if (column > right[row]) right[row] = column;
+// Positive when o, a, b turn clockwise on the screen (rows grow downward).
+int32_t turn(const corner& o, const corner& a, const corner& b) {
+  return int32_t(a.x - o.x) * (b.y - o.y) - int32_t(a.y - o.y) * (b.x - o.x);
 }
 
-// The edge from (x1, y1) down to (x2, y2), y1 <= y2, walked in 16.16 fixed
-// point as the scan converter walks an edge, over the rows on the raster.
-// A triangle's edges step by truncated quotients too, so its columns and
-// these lie within a few hundredths of a column of the exact lines.
-void walk_edge(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-  if (y2 < 0 || y1 > LAST_ROW) return;
-  if (y1 == y2) {
-    reach(y1, x1);
-    reach(y1, x2);
+// One side of the hull, top to bottom, of corners sorted by row and then
+// column: the right side keeps the clockwise turns, the left side the
+// others. Gives the number of corners on it.
+uint16_t hull_side(const corner sorted[CUBE_CORNERS], bool right,
+                   corner side[CUBE_CORNERS]) {
+  uint16_t count = 0;
+  for (uint16_t i = 0; i < CUBE_CORNERS; ++i) {
+    while (count >= 2) {
+      int32_t t = turn(side[count - 2], side[count - 1], sorted[i]);
+      if (right ? t > 0 : t < 0) break;
+      --count;
+    }
+    side[count++] = sorted[i];
+  }
+  return count;
+}
+
+// A row's first double word for a left end at `column`, with a column's
+// margin.
+uint8_t first_dword(int16_t column) {
+  if (column <= 0) return 0;
+  if (column > SCREEN_WIDTH) return NO_FIRST_DWORD;
+  return uint8_t((column - 1) / 4);
+}
+
+// A row's end for a right end at `column`, with a column's margin.
+uint8_t end_dword(int16_t column) {
+  if (column < -1) return 0;
+  if (column >= LAST_COLUMN) return ROW_DWORDS;
+  return uint8_t((column + 1) / 4 + 1);
+}
+
+void set_end(row_extents& rows, bool right, int16_t row, int16_t column) {
+  if (right)
+    rows.end[row] = end_dword(column);
+  else
+    rows.first[row] = first_dword(column);
+}
+
+// Sets one end of every row from a's to b's (a above b) from the side
+// between them, walked in 16.16 fixed point as the scan converter walks an
+// edge: a triangle's columns and these lie within a few hundredths of a
+// column of the exact lines, so the margin holds them. On a row both
+// corners share, the side gives the farther of the two.
+void walk_side(row_extents& rows, bool right, const corner& a,
+               const corner& b) {
+  if (b.y < 0 || a.y > LAST_ROW) return;
+  if (a.y == b.y) {
+    bool b_farther = right ? b.x > a.x : b.x < a.x;
+    set_end(rows, right, a.y, b_farther ? b.x : a.x);
     return;
   }
-  int32_t step = fixed_step(int16_t(x2 - x1), int16_t(y2 - y1));
-  int32_t x = int_to_fixed(x1);
-  int16_t row = y1;
+  int32_t step = fixed_step(int16_t(b.x - a.x), int16_t(b.y - a.y));
+  int32_t x = int_to_fixed(a.x);
+  int16_t row = a.y;
   if (row < 0) {
     x = fixed_add(x, int32_t(uint32_t(step) * uint32_t(-row)));
     row = 0;
   }
-  int16_t last = y2 < LAST_ROW ? y2 : LAST_ROW;
+  int16_t last = b.y < LAST_ROW ? b.y : LAST_ROW;
   for (; row <= last; ++row) {
-    reach(row, fixed_floor(x));
+    set_end(rows, right, row, fixed_floor(x));
     x = fixed_add(x, step);
+  }
+  // The next side starts exactly on b.
+  if (b.y <= LAST_ROW) set_end(rows, right, b.y, b.x);
+}
+
+void clear_rows(row_extents& rows, uint16_t from, uint16_t to) {
+  for (uint16_t row = from; row < to; ++row) {
+    rows.first[row] = NO_FIRST_DWORD;
+    rows.end[row] = 0;
   }
 }
 
 }  // namespace
 
 void rows_of_cube(row_extents& rows) {
-  for (uint16_t row = 0; row < SCREEN_HEIGHT; ++row) {
-    left[row] = INT16_MAX;
-    right[row] = INT16_MIN;
+  corner sorted[CUBE_CORNERS];
+  for (uint16_t i = 0; i < CUBE_CORNERS; ++i) {
+    corner c{screen_x[i], screen_y[i]};
+    uint16_t j = i;
+    for (; j > 0 && (sorted[j - 1].y > c.y ||
+                     (sorted[j - 1].y == c.y && sorted[j - 1].x > c.x));
+         --j)
+      sorted[j] = sorted[j - 1];
+    sorted[j] = c;
   }
-  for (uint16_t e = 0; e < TRIANGLE_EDGES; ++e) {
-    uint8_t a = EDGE_CORNERS[e][0], b = EDGE_CORNERS[e][1];
-    if (screen_y[b] < screen_y[a]) {
-      uint8_t kept = a;
-      a = b;
-      b = kept;
-    }
-    walk_edge(screen_x[a], screen_y[a], screen_x[b], screen_y[b]);
-  }
-  for (uint16_t row = 0; row < SCREEN_HEIGHT; ++row) {
-    // One column more on each side: a triangle's column and an edge's here
-    // may fall on either side of a whole column.
-    int16_t first = left[row] > 0 ? int16_t(left[row] - 1) : 0;
-    int16_t last =
-        right[row] < LAST_COLUMN ? int16_t(right[row] + 1) : LAST_COLUMN;
-    if (left[row] > right[row] || first > last) {
-      rows.first[row] = NO_FIRST_DWORD;
-      rows.end[row] = 0;
-    } else {
-      rows.first[row] = uint8_t(first / 4);
-      rows.end[row] = uint8_t(last / 4 + 1);
-    }
+  int16_t top = sorted[0].y, bottom = sorted[CUBE_CORNERS - 1].y;
+  uint16_t new_top = top < 0 ? 0 : top > SCREEN_HEIGHT ? SCREEN_HEIGHT : top;
+  uint16_t new_bottom = bottom < 0          ? 0
+                        : bottom > LAST_ROW ? SCREEN_HEIGHT
+                                            : bottom + 1;
+  if (new_top > new_bottom) new_top = new_bottom;
+
+  // The rows the last extents held and these do not.
+  if (rows.top < new_top)
+    clear_rows(rows, rows.top, rows.bottom < new_top ? rows.bottom : new_top);
+  if (rows.bottom > new_bottom)
+    clear_rows(rows, rows.top > new_bottom ? rows.top : new_bottom,
+               rows.bottom);
+  rows.top = new_top;
+  rows.bottom = new_bottom;
+
+  for (uint16_t right = 0; right < 2; ++right) {
+    corner side[CUBE_CORNERS];
+    uint16_t count = hull_side(sorted, right, side);
+    for (uint16_t i = 0; i + 1 < count; ++i)
+      walk_side(rows, right, side[i], side[i + 1]);
   }
 }

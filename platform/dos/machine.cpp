@@ -168,15 +168,17 @@ void copy_to_display_and_fill(display_address display, colour_block,
   store_words(colour_segment, 0, word, count);
 }
 
-// The row calls make one pass over the rows: EBX the row's offset, EDX its
+// The row calls make one pass over rows top .. bottom - 1: EBX the row's
+// offset, EDX its
 // entry of `first` (`end` lies SCREEN_HEIGHT bytes further on), ECX the
 // row's count of double words, DI (and SI) its first double word. Nothing
 // is pushed, since the operands may be addressed from ESP, and ES is given
 // DS's value back at the end, which it always holds otherwise.
 void copy_rows_to_display(display_address display, colour_block,
                           const row_extents& rows) {
-  uint32_t row_offset = 0, dwords = 0;
-  const uint8_t* entry = rows.first;
+  if (rows.top >= rows.bottom) return;
+  uint32_t row_offset = rows.top * uint32_t(SCREEN_WIDTH), dwords = 0;
+  const uint8_t* entry = rows.first + rows.top;
   asm volatile(
       "movw %[display], %%es\n"
       "1:\n\t"
@@ -197,15 +199,16 @@ void copy_rows_to_display(display_address display, colour_block,
       "movw %%cx, %%es"
       : "+b"(row_offset), "+d"(entry), [dwords] "+m"(dwords)
       : [display] "m"(display), [ends] "i"(SCREEN_HEIGHT),
-        "a"(rows.first + SCREEN_HEIGHT)
+        "a"(rows.first + rows.bottom)
       : "ecx", "esi", "edi", "cc", "memory");
   count_display_dwords(dwords);
 }
 
 static void store_rows(uint16_t segment, uint16_t word,
                        const row_extents& rows) {
-  uint32_t row_offset = 0;
-  const uint8_t* entry = rows.first;
+  if (rows.top >= rows.bottom) return;
+  uint32_t row_offset = rows.top * uint32_t(SCREEN_WIDTH);
+  const uint8_t* entry = rows.first + rows.top;
   asm volatile(
       "movw %[segment], %%es\n"
       "1:\n\t"
@@ -224,7 +227,7 @@ static void store_rows(uint16_t segment, uint16_t word,
       "movw %%cx, %%es"
       : "+b"(row_offset), "+d"(entry)
       : [segment] "m"(segment), [ends] "i"(SCREEN_HEIGHT),
-        "a"(word * 0x00010001u), "S"(rows.first + SCREEN_HEIGHT)
+        "a"(word * 0x00010001u), "S"(rows.first + rows.bottom)
       : "ecx", "edi", "cc", "memory");
 }
 

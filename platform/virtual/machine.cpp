@@ -66,7 +66,7 @@ void copy_rows_to_display(display_address display, colour_block source,
   virtual_pc& pc = the_pc();
   if (pc.screen.keep_frames)
     pc.display_copy_times_ns.push_back(pc.clock->now_ns());
-  for (uint32_t row = 0; row < SCREEN_HEIGHT; ++row) {
+  for (uint32_t row = rows.top; row < rows.bottom; ++row) {
     if (rows.end[row] <= rows.first[row]) continue;
     size_t offset = row * SCREEN_WIDTH + rows.first[row] * 4u;
     std::memcpy(display + offset, source + offset,
@@ -76,7 +76,7 @@ void copy_rows_to_display(display_address display, colour_block source,
 }
 
 static void store_rows(uint8_t* bytes, uint16_t word, const row_extents& rows) {
-  for (uint32_t row = 0; row < SCREEN_HEIGHT; ++row) {
+  for (uint32_t row = rows.top; row < rows.bottom; ++row) {
     if (rows.end[row] <= rows.first[row]) continue;
     store_words(bytes + row * SCREEN_WIDTH + rows.first[row] * 4u, word,
                 uint16_t((rows.end[row] - rows.first[row]) * 2));

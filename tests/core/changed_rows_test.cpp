@@ -10,14 +10,12 @@
 #include <cstring>
 #include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "display/buffers.h"
 #include "driver/cube_rows.h"
 #include "driver/draw_cube.h"
 #include "driver/scene.h"
-#include "geometry/cube.h"
 #include "platform/virtual/pc.h"
 #include "tests/support/blocks.h"
 
@@ -46,6 +44,7 @@ TEST(CubeRows, HoldEveryPixelOfEveryOrientation) {
     project_scene(cube);
     draw_cube();
     row_extents rows;
+    no_rows(rows);
     rows_of_cube(rows);
     fill_rows(back_buffer, 0, rows);
     fill_rows(depth_buffer, uint16_t(EMPTY_DEPTH * 0x0101), rows);
@@ -68,34 +67,28 @@ TEST(CubeRows, HoldEveryPixelOfEveryOrientation) {
   EXPECT_EQ(outside, 0) << "orientations with pixels outside their rows";
 }
 
-TEST(CubeRows, StayOnTheRasterAndCoverNothingOffIt) {
+// One extents reused from orientation to orientation, as the program
+// reuses them: every row outside the range says none.
+TEST(CubeRows, KeepTheirRangeAndStayOnTheRaster) {
   scene cube;
   build_scene(cube);
-  for (int view = 0; view < 65536; view += 97) {
+  row_extents rows;
+  no_rows(rows);
+  for (int view = 0; view < 65536; view += 7) {
     cube.view.yaw = uint8_t(view / 256);
     cube.view.pitch = uint8_t(view % 256);
     project_scene(cube);
-    row_extents rows;
     rows_of_cube(rows);
+    ASSERT_LE(rows.top, rows.bottom);
+    ASSERT_LE(rows.bottom, SCREEN_HEIGHT);
     for (int row = 0; row < SCREEN_HEIGHT; ++row) {
-      if (rows.end[row] <= rows.first[row]) continue;
-      ASSERT_LE(rows.end[row], ROW_DWORDS) << "row " << row;
+      if (row < rows.top || row >= rows.bottom)
+        ASSERT_LE(rows.end[row], rows.first[row])
+            << "view " << view << ", row " << row << " outside the range";
+      else
+        ASSERT_LE(rows.end[row], ROW_DWORDS) << "row " << row;
     }
   }
-}
-
-TEST(CubeRows, WalkEverySideOfEveryTriangleOnce) {
-  std::vector<std::pair<int, int>> sides, edges;
-  for (const auto& triangle : FACE_TRIANGLES)
-    for (int i = 0; i < 3; ++i)
-      sides.push_back(
-          std::minmax(int(triangle[i]), int(triangle[(i + 1) % 3])));
-  for (const auto& edge : EDGE_CORNERS)
-    edges.push_back(std::minmax(int(edge[0]), int(edge[1])));
-  std::sort(sides.begin(), sides.end());
-  sides.erase(std::unique(sides.begin(), sides.end()), sides.end());
-  std::sort(edges.begin(), edges.end());
-  EXPECT_EQ(edges, sides);
 }
 
 // The program's frame loop twice over on the emulated PC: once presenting
