@@ -71,7 +71,8 @@ void copy_to_display_and_fill(display_address display, colour_block source,
 // Part of each row of the raster, in double words of four columns: row r's
 // double words first[r] .. end[r] - 1, none where end[r] <= first[r]. A
 // row's double words start at offsets r * 320 + 4 * first[r] upward. Only
-// rows top .. bottom - 1 may hold any; the entries of the others say none.
+// rows top .. bottom - 1 may hold any; the others have first[r] =
+// NO_FIRST_DWORD and end[r] = 0.
 constexpr uint8_t ROW_DWORDS = SCREEN_WIDTH / 4;
 // first[r] of a row with none: beyond every end, so that joining extents
 // by the least first and the greatest end needs no test.

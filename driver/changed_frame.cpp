@@ -27,8 +27,9 @@ void draw_frame_changed_rows(const scene& s) {
     fill_buffer(depth_buffer, EMPTY_DEPTH);
     start_fill_left = false;
     // Its background is colour 255, not the clear colour: the next frame
-    // copies the whole raster over it.
+    // copies the whole raster over it. That frame's rows start from none.
     whole_rows(drawn);
+    no_rows(rows[this_frame ^ 1]);
   } else {
     present_changed_rows(s.clear_colour, drawn, rows[this_frame ^ 1]);
     fill_rows(depth_buffer, uint16_t(EMPTY_DEPTH * 0x0101), drawn);

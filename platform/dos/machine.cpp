@@ -151,7 +151,6 @@ display_address display_memory() { return DISPLAY_SEGMENT; }
 void copy_to_display_and_fill(display_address display, colour_block,
                               uint16_t word, uint16_t count) {
   count_display_dwords(count / 2u);
-  count_display_dwords(count / 2u);
   // As double words where the count allows, like the stores above.
   uint16_t from = 0, to = 0;
   uint16_t pairs = count / 2, odd = count % 2;

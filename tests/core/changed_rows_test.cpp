@@ -83,7 +83,7 @@ TEST(CubeRows, KeepTheirRangeAndStayOnTheRaster) {
     ASSERT_LE(rows.bottom, SCREEN_HEIGHT);
     for (int row = 0; row < SCREEN_HEIGHT; ++row) {
       if (row < rows.top || row >= rows.bottom)
-        ASSERT_LE(rows.end[row], rows.first[row])
+        ASSERT_TRUE(rows.first[row] == NO_FIRST_DWORD && rows.end[row] == 0)
             << "view " << view << ", row " << row << " outside the range";
       else
         ASSERT_LE(rows.end[row], ROW_DWORDS) << "row " << row;

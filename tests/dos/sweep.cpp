@@ -160,11 +160,14 @@ extern "C" void dos_main() {
   // What the first frame's present and depth clear leave behind.
   fill_buffer(back_buffer, 0);
   fill_buffer(depth_buffer, EMPTY_DEPTH);
+#ifdef ZCUBE_CHANGED_ROWS
   // This frame's rows and the last one's; the display holds no frame yet,
   // so the first copies whole.
   row_extents rows[2];
+  no_rows(rows[0]);
   whole_rows(rows[1]);
   uint8_t this_frame = 0;
+#endif
 
   for (uint16_t yaw = 0; yaw < ANGLE_STEPS; ++yaw) {
     for (uint16_t pitch = 0; pitch < ANGLE_STEPS; ++pitch) {
