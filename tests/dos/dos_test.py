@@ -291,8 +291,8 @@ def machine_calls(programs, _):
           repr(output[:30]))
     text = output.decode("ascii", "replace")
     verdicts = re.findall(r"^(ok|FAIL) - (.*?)\r$", text, re.M)
-    check("Machine calls: every check inside DOSBox ran", len(verdicts) == 17,
-          f"{len(verdicts)} of 17")
+    check("Machine calls: every check inside DOSBox ran", len(verdicts) == 20,
+          f"{len(verdicts)} of 20")
     for verdict, name in verdicts:
         check(f"Machine calls: {name}", verdict == "ok")
     found = {(name, int(a)): int(value) for name, a, value in
