@@ -1,6 +1,7 @@
 // The benchmark build, ZCUBEB.COM (ZCUBE_COUNT_FRAMES), counts the frames
 // shown over a fixed stretch of the PC's own timer, turning the cube all the
-// while, then ends the run as a mouse button would and prints the count.
+// while, then ends the run as a mouse button would and prints the count,
+// with the bytes its frames wrote to display memory.
 // Given orientations on its command line it times their frames instead
 // (see frame_timing.h). ZCUBE.COM passes the mouse and the ports through
 // untouched.
