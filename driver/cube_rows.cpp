@@ -7,7 +7,6 @@
 namespace {
 
 constexpr int16_t LAST_ROW = SCREEN_HEIGHT - 1;
-constexpr int16_t LAST_COLUMN = SCREEN_WIDTH - 1;
 
 struct corner {
   int16_t x, y;
@@ -38,19 +37,21 @@ uint16_t hull_side(const corner sorted[CUBE_CORNERS], bool right,
 // A row's first double word for a left end at `column`, with a column's
 // margin.
 uint8_t first_dword(int16_t column) {
-  if (column <= 0) return 0;
-  if (column > SCREEN_WIDTH) return NO_FIRST_DWORD;
-  return uint8_t((column - 1) / 4);
+  int left = column - 1;
+  if (unsigned(left) < unsigned(SCREEN_WIDTH)) return uint8_t(left >> 2);
+  return left < 0 ? 0 : NO_FIRST_DWORD;
 }
 
 // A row's end for a right end at `column`, with a column's margin.
 uint8_t end_dword(int16_t column) {
-  if (column < -1) return 0;
-  if (column >= LAST_COLUMN) return ROW_DWORDS;
-  return uint8_t((column + 1) / 4 + 1);
+  int right = column + 1;
+  if (unsigned(right) < unsigned(SCREEN_WIDTH))
+    return uint8_t((right >> 2) + 1);
+  return right < 0 ? 0 : ROW_DWORDS;
 }
 
-void set_end(row_extents& rows, bool right, int16_t row, int16_t column) {
+template <bool right>
+void set_end(row_extents& rows, int16_t row, int16_t column) {
   if (right)
     rows.end[row] = end_dword(column);
   else
@@ -62,12 +63,12 @@ void set_end(row_extents& rows, bool right, int16_t row, int16_t column) {
 // edge: a triangle's columns and these lie within a few hundredths of a
 // column of the exact lines, so the margin holds them. On a row both
 // corners share, the side gives the farther of the two.
-void walk_side(row_extents& rows, bool right, const corner& a,
-               const corner& b) {
+template <bool right>
+void walk_side(row_extents& rows, const corner& a, const corner& b) {
   if (b.y < 0 || a.y > LAST_ROW) return;
   if (a.y == b.y) {
     bool b_farther = right ? b.x > a.x : b.x < a.x;
-    set_end(rows, right, a.y, b_farther ? b.x : a.x);
+    set_end<right>(rows, a.y, b_farther ? b.x : a.x);
     return;
   }
   int32_t step = fixed_step(int16_t(b.x - a.x), int16_t(b.y - a.y));
@@ -79,11 +80,19 @@ void walk_side(row_extents& rows, bool right, const corner& a,
   }
   int16_t last = b.y < LAST_ROW ? b.y : LAST_ROW;
   for (; row <= last; ++row) {
-    set_end(rows, right, row, fixed_floor(x));
+    set_end<right>(rows, row, fixed_floor(x));
     x = fixed_add(x, step);
   }
   // The next side starts exactly on b.
-  if (b.y <= LAST_ROW) set_end(rows, right, b.y, b.x);
+  if (b.y <= LAST_ROW) set_end<right>(rows, b.y, b.x);
+}
+
+template <bool right>
+void walk_hull_side(row_extents& rows, const corner sorted[CUBE_CORNERS]) {
+  corner side[CUBE_CORNERS];
+  uint16_t count = hull_side(sorted, right, side);
+  for (uint16_t i = 0; i + 1 < count; ++i)
+    walk_side<right>(rows, side[i], side[i + 1]);
 }
 
 void clear_rows(row_extents& rows, uint16_t from, uint16_t to) {
@@ -122,10 +131,6 @@ void rows_of_cube(row_extents& rows) {
   rows.top = new_top;
   rows.bottom = new_bottom;
 
-  for (uint16_t right = 0; right < 2; ++right) {
-    corner side[CUBE_CORNERS];
-    uint16_t count = hull_side(sorted, right, side);
-    for (uint16_t i = 0; i + 1 < count; ++i)
-      walk_side(rows, right, side[i], side[i + 1]);
-  }
+  walk_hull_side<false>(rows, sorted);
+  walk_hull_side<true>(rows, sorted);
 }
