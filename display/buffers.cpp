@@ -27,13 +27,15 @@ void fill_whole_block(depth_block block, uint8_t value) {
   fill_words(block, doubled(value), BLOCK_WORDS);
 }
 
-void present_frame(uint8_t colour) {
-  // Wait out a retrace already under way, so that the copy always begins
-  // at the start of one.
+void wait_for_retrace_start() {
   while (port_in(INPUT_STATUS_PORT) & VERTICAL_RETRACE_BIT) {
   }
   while (!(port_in(INPUT_STATUS_PORT) & VERTICAL_RETRACE_BIT)) {
   }
+}
+
+void present_frame(uint8_t colour) {
+  wait_for_retrace_start();
   copy_to_display_and_fill(video_memory, back_buffer, doubled(colour),
                            VISIBLE_WORDS);
 }

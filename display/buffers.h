@@ -22,3 +22,7 @@ void fill_whole_block(depth_block block, uint8_t value);
 // Waits for the start of a vertical retrace, copies the visible raster of
 // back_buffer to the display and clears it to `colour`.
 void present_frame(uint8_t colour);
+
+// Returns at the start of a vertical retrace: one already under way is
+// waited out, so that a copy that follows begins at the start of one.
+void wait_for_retrace_start();

@@ -9,6 +9,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "display/raster.h"
+
 // The two raster blocks. On DOS each block is a whole 64 KiB segment held
 // in a segment register of its own, GS for colour and FS for depth, so a
 // block is named by its register alone: block[offset] is the byte at that
@@ -65,6 +67,31 @@ display_address display_memory();
 // soon as it has been copied, in one pass over it.
 void copy_to_display_and_fill(display_address display, colour_block source,
                               uint16_t word, uint16_t count);
+
+// Part of each row of the raster, in double words of four columns: row r's
+// double words first[r] .. end[r] - 1, none where end[r] <= first[r]. A
+// row's double words start at offsets r * 320 + 4 * first[r] upward. Only
+// rows top .. bottom - 1 may hold any; the others have first[r] =
+// NO_FIRST_DWORD and end[r] = 0.
+constexpr uint8_t ROW_DWORDS = SCREEN_WIDTH / 4;
+// first[r] of a row with none: beyond every end, so that joining extents
+// by the least first and the greatest end needs no test.
+constexpr uint8_t NO_FIRST_DWORD = 0xFF;
+struct row_extents {
+  uint8_t first[SCREEN_HEIGHT];
+  uint8_t end[SCREEN_HEIGHT];
+  uint16_t top, bottom;
+};
+
+// Copies the double words of `rows` from a colour block to the same offsets
+// of the display, row after row from the top, each row lowest address
+// first.
+void copy_rows_to_display(display_address display, colour_block source,
+                          const row_extents& rows);
+
+// Stores `word` twice into each double word of `rows`, in the same order.
+void fill_rows(colour_block block, uint16_t word, const row_extents& rows);
+void fill_rows(depth_block block, uint16_t word, const row_extents& rows);
 
 // I/O ports (the VGA DAC at 3C6h, 3C8h, 3C9h; input status 1 at 3DAh).
 uint8_t port_in(uint16_t port);

@@ -11,6 +11,7 @@ constexpr uint8_t CLEAR_COLOUR = 0;
 void fill_blocks_for_start() {
   fill_whole_block(depth_buffer, START_FILL);
   fill_whole_block(back_buffer, START_FILL);
+  start_changed_rows();
 }
 
 static void set_start_view(scene& s) {
@@ -42,8 +43,16 @@ void draw_scene(const scene& s) {
   draw_cube();
 }
 
-void draw_frame(const scene& s) {
+void draw_frame_whole(const scene& s) {
   draw_scene(s);
   present_frame(s.clear_colour);
   fill_buffer(depth_buffer, EMPTY_DEPTH);
+}
+
+void draw_frame(const scene& s) {
+#ifdef ZCUBE_CHANGED_ROWS
+  draw_frame_changed_rows(s);
+#else
+  draw_frame_whole(s);
+#endif
 }

@@ -26,7 +26,7 @@ struct scene {
 };
 
 // Fills both whole blocks, tails included, with START_FILL: the first
-// frame is drawn over colour 255 and depth -1.
+// frame is drawn over colour 255 and depth -1, and is presented whole.
 void fill_blocks_for_start();
 
 // The start-up after the blocks' fill, in the program's order: the tables,
@@ -44,6 +44,20 @@ void project_scene(const scene& s);
 // project_scene, then the twelve triangles drawn into the blocks.
 void draw_scene(const scene& s);
 
-// One pass of the frame loop before its mouse poll: draw_scene, then
-// present_frame with the clear colour and the depth clear to EMPTY_DEPTH.
+// One pass of the frame loop before its mouse poll, by draw_frame_whole or,
+// in builds with ZCUBE_CHANGED_ROWS, by draw_frame_changed_rows.
 void draw_frame(const scene& s);
+
+// draw_scene, then present_frame with the clear colour and the depth clear
+// to EMPTY_DEPTH.
+void draw_frame_whole(const scene& s);
+
+// The same display memory and blocks after every pass as draw_frame_whole,
+// but only the rows the cube covers in this frame or the last are copied to
+// the display, and only this frame's are cleared (driver/changed_frame.cpp).
+// The first pass after fill_blocks_for_start is whole.
+void draw_frame_changed_rows(const scene& s);
+
+// Makes the next draw_frame_changed_rows whole: the blocks hold the start
+// fill everywhere.
+void start_changed_rows();

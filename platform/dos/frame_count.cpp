@@ -16,6 +16,12 @@ bool timing_frames;
 uint32_t frames_shown;
 uint32_t first_tick;
 uint32_t last_tick;
+uint32_t display_dwords;
+// Over the frames after the first two: the first is copied whole, and so
+// is the second, over the first one's background of colour 255.
+uint32_t display_frames;
+uint32_t display_bytes_total;
+uint32_t display_bytes_worst;
 
 uint32_t timer_ticks() { return far_dword(0x40, 0x6C); }
 
@@ -33,6 +39,14 @@ void write_number(uint32_t value) {
   console_write(first);
 }
 
+void count_display_dwords(uint32_t dwords) { display_dwords += dwords; }
+
+uint32_t take_display_bytes() {
+  uint32_t bytes = display_dwords * 4;
+  display_dwords = 0;
+  return bytes;
+}
+
 void start_frame_count() { timing_frames = start_frame_timing(); }
 
 mouse_status count_frame(mouse_status status) {
@@ -40,7 +54,13 @@ mouse_status count_frame(mouse_status status) {
   // The clock starts when the first frame is on the screen, so set-up time
   // is not counted.
   uint32_t now = timer_ticks();
+  uint32_t bytes = take_display_bytes();
   if (frames_shown == 0) first_tick = now;
+  if (frames_shown > 1) {
+    ++display_frames;
+    display_bytes_total += bytes;
+    if (bytes > display_bytes_worst) display_bytes_worst = bytes;
+  }
   last_tick = now;
   ++frames_shown;
   // Two steps of yaw and one of pitch per frame cover every view.
@@ -65,6 +85,12 @@ void report_frame_count() {
   console_write(" frames in ");
   write_number(last_tick - first_tick);
   console_write(" timer ticks\n");
+  write_number(display_bytes_total);
+  console_write(" bytes to display memory in ");
+  write_number(display_frames);
+  console_write(" frames, worst ");
+  write_number(display_bytes_worst);
+  console_write("\n");
 }
 
 #endif

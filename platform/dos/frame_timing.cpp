@@ -134,6 +134,8 @@ mouse_status time_frame(mouse_status status) {
   interrupts_on();
   if (frame_started) {
     write_number(uint16_t(frame_start - now));
+    console_write(" ");
+    write_number(take_display_bytes());
     console_write("\n");
   }
   if (orientations_left == 0) {

@@ -4,8 +4,8 @@
 // another, each retrace wait ending at once, and times every frame with
 // channel 0 of the 8253 timer while interrupts are held off. It prints the
 // timer's cost of reading itself and of two loops of known length, then the
-// ticks of each frame, one a line; at a fixed emulated cycle rate a tick is
-// a fixed number of cycles.
+// ticks of each frame and the bytes it wrote to display memory, one frame a
+// line; at a fixed emulated cycle rate a tick is a fixed number of cycles.
 #pragma once
 
 #include "display/machine.h"

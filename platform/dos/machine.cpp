@@ -1,7 +1,8 @@
 // The machine calls on a real-mode DOS PC: DOS for the console, the
 // keyboard and memory, the video BIOS and the mouse driver through their
-// interrupts, the VGA through its ports and display memory, and the x87
-// for the trigonometry.
+// interrupts, and the VGA through its ports and display memory. (The
+// coprocessor's cosine and sine are in x87.cpp, for the build that
+// computes its tables at start-up.)
 //
 // The program is a tiny-model .COM built as 32-bit code with size prefixes,
 // so CS = DS = ES = SS and every near pointer is an offset in that one
@@ -149,6 +150,7 @@ display_address display_memory() { return DISPLAY_SEGMENT; }
 
 void copy_to_display_and_fill(display_address display, colour_block,
                               uint16_t word, uint16_t count) {
+  count_display_dwords(count / 2u);
   // As double words where the count allows, like the stores above.
   uint16_t from = 0, to = 0;
   uint16_t pairs = count / 2, odd = count % 2;
@@ -163,6 +165,77 @@ void copy_to_display_and_fill(display_address display, colour_block,
       : "r"(odd), "r"(display)
       : "memory");
   store_words(colour_segment, 0, word, count);
+}
+
+// The row calls make one pass over rows top .. bottom - 1: EBX the row's
+// offset, EDX its
+// entry of `first` (`end` lies SCREEN_HEIGHT bytes further on), ECX the
+// row's count of double words, DI (and SI) its first double word. Nothing
+// is pushed, since the operands may be addressed from ESP, and ES is given
+// DS's value back at the end, which it always holds otherwise.
+void copy_rows_to_display(display_address display, colour_block,
+                          const row_extents& rows) {
+  if (rows.top >= rows.bottom) return;
+  uint32_t row_offset = rows.top * uint32_t(SCREEN_WIDTH), dwords = 0;
+  const uint8_t* entry = rows.first + rows.top;
+  asm volatile(
+      "movw %[display], %%es\n"
+      "1:\n\t"
+      "movzbl (%%edx), %%esi\n\t"
+      "movzbl %c[ends](%%edx), %%ecx\n\t"
+      "subl %%esi, %%ecx\n\t"
+      "jle 2f\n\t"
+      "addl %%ecx, %[dwords]\n\t"
+      "leal (%%ebx,%%esi,4), %%esi\n\t"
+      "movl %%esi, %%edi\n\t"
+      "rep movsl %%gs:(%%si), %%es:(%%di)\n"
+      "2:\n\t"
+      "addl $320, %%ebx\n\t"
+      "incl %%edx\n\t"
+      "cmpl %%eax, %%edx\n\t"
+      "jne 1b\n\t"
+      "movw %%ds, %%cx\n\t"
+      "movw %%cx, %%es"
+      : "+b"(row_offset), "+d"(entry), [dwords] "+m"(dwords)
+      : [display] "m"(display), [ends] "i"(SCREEN_HEIGHT),
+        "a"(rows.first + rows.bottom)
+      : "ecx", "esi", "edi", "cc", "memory");
+  count_display_dwords(dwords);
+}
+
+static void store_rows(uint16_t segment, uint16_t word,
+                       const row_extents& rows) {
+  if (rows.top >= rows.bottom) return;
+  uint32_t row_offset = rows.top * uint32_t(SCREEN_WIDTH);
+  const uint8_t* entry = rows.first + rows.top;
+  asm volatile(
+      "movw %[segment], %%es\n"
+      "1:\n\t"
+      "movzbl (%%edx), %%edi\n\t"
+      "movzbl %c[ends](%%edx), %%ecx\n\t"
+      "subl %%edi, %%ecx\n\t"
+      "jle 2f\n\t"
+      "leal (%%ebx,%%edi,4), %%edi\n\t"
+      "rep stosl\n"
+      "2:\n\t"
+      "addl $320, %%ebx\n\t"
+      "incl %%edx\n\t"
+      "cmpl %%esi, %%edx\n\t"
+      "jne 1b\n\t"
+      "movw %%ds, %%cx\n\t"
+      "movw %%cx, %%es"
+      : "+b"(row_offset), "+d"(entry)
+      : [segment] "m"(segment), [ends] "i"(SCREEN_HEIGHT),
+        "a"(word * 0x00010001u), "S"(rows.first + rows.bottom)
+      : "ecx", "edi", "cc", "memory");
+}
+
+void fill_rows(colour_block, uint16_t word, const row_extents& rows) {
+  store_rows(colour_segment, word, rows);
+}
+
+void fill_rows(depth_block, uint16_t word, const row_extents& rows) {
+  store_rows(depth_segment, word, rows);
 }
 
 uint8_t port_in(uint16_t port) {
@@ -216,18 +289,4 @@ mouse_status read_mouse() {
       : "cc", "memory");
   load_block_segments();
   return count_frame(mouse_status{buttons, x, y});
-}
-
-// The 387 works with a 64-bit significand; DOSBox's FPU in double
-// precision. The tables come out the same with either.
-double cosine(double radians) {
-  double result;
-  asm("fcos" : "=t"(result) : "0"(radians));
-  return result;
-}
-
-double sine(double radians) {
-  double result;
-  asm("fsin" : "=t"(result) : "0"(radians));
-  return result;
 }

@@ -18,7 +18,6 @@ asm(R"(
 start:
   movzwl %sp, %esp
   cld
-  fninit
   movb $0x4a, %ah
   movw $0x1000, %bx
   int $0x21

@@ -61,6 +61,36 @@ void copy_to_display_and_fill(display_address display, colour_block source,
   pc.vga.display_written();
 }
 
+void copy_rows_to_display(display_address display, colour_block source,
+                          const row_extents& rows) {
+  virtual_pc& pc = the_pc();
+  if (pc.screen.keep_frames)
+    pc.display_copy_times_ns.push_back(pc.clock->now_ns());
+  for (uint32_t row = rows.top; row < rows.bottom; ++row) {
+    if (rows.end[row] <= rows.first[row]) continue;
+    size_t offset = row * SCREEN_WIDTH + rows.first[row] * 4u;
+    std::memcpy(display + offset, source + offset,
+                size_t(rows.end[row] - rows.first[row]) * 4);
+  }
+  pc.vga.display_written();
+}
+
+static void store_rows(uint8_t* bytes, uint16_t word, const row_extents& rows) {
+  for (uint32_t row = rows.top; row < rows.bottom; ++row) {
+    if (rows.end[row] <= rows.first[row]) continue;
+    store_words(bytes + row * SCREEN_WIDTH + rows.first[row] * 4u, word,
+                uint16_t((rows.end[row] - rows.first[row]) * 2));
+  }
+}
+
+void fill_rows(colour_block block, uint16_t word, const row_extents& rows) {
+  store_rows(block, word, rows);
+}
+
+void fill_rows(depth_block block, uint16_t word, const row_extents& rows) {
+  store_rows(reinterpret_cast<uint8_t*>(block), word, rows);
+}
+
 uint8_t port_in(uint16_t port) { return the_pc().vga.read_port(port); }
 
 void port_out(uint16_t port, uint8_t value) {

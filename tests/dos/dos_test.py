@@ -10,7 +10,7 @@ what zcube-shot renders on the emulated PC. The text screen is read back by
 SCRDUMP.COM, run after ZCUBE.COM, which writes the BIOS video mode and the
 80x25 text page to a file; NOMOUSE.COM clears the mouse driver's vector.
 TESTMACH.COM checks the machine calls from inside and writes the
-trigonometry tables that DOSBox's FPU gives; TESTRAST.COM sets ZCUBE.COM's
+trigonometry tables that ZCUBE.COM's start-up gives; TESTRAST.COM sets ZCUBE.COM's
 span filler and triangle walk against the per-pixel reference.
 """
 
@@ -291,15 +291,15 @@ def machine_calls(programs, _):
           repr(output[:30]))
     text = output.decode("ascii", "replace")
     verdicts = re.findall(r"^(ok|FAIL) - (.*?)\r$", text, re.M)
-    check("Machine calls: every check inside DOSBox ran", len(verdicts) == 17,
-          f"{len(verdicts)} of 17")
+    check("Machine calls: every check inside DOSBox ran", len(verdicts) == 20,
+          f"{len(verdicts)} of 20")
     for verdict, name in verdicts:
         check(f"Machine calls: {name}", verdict == "ok")
     found = {(name, int(a)): int(value) for name, a, value in
              re.findall(r"^(cos|sin) (\d+) (-?\d+)\r$", text, re.M)}
     expected = expected_tables()
     wrong = sorted(key for key in expected if found.get(key) != expected[key])
-    check("Machine calls: fcos and fsin give every table entry",
+    check("Trigonometry tables: ZCUBE.COM's start-up gives every entry",
           not wrong, f"wrong entries {wrong[:8]}")
 
 

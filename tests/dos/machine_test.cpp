@@ -1,7 +1,8 @@
 // TESTMACH.COM: the DOS machine calls checked on the machine itself. Its
 // output, redirected to a file, holds one "ok - " or "FAIL - " line per
-// check, the trigonometry tables as "cos A VALUE" and "sin A VALUE" lines
-// for the test to compare, and a line written with a line end inside.
+// check, the trigonometry tables as ZCUBE.COM's start-up builds them, as
+// "cos A VALUE" and "sin A VALUE" lines for the test to compare, and a line
+// written with a line end inside.
 #include "display/machine.h"
 
 #include "display/ports.h"
@@ -58,6 +59,49 @@ void check_fills(colour_block colour, depth_block depth) {
         gs_segment() != fs_segment() && depth[7] == -1 && colour[7] == 9);
 }
 
+// The row calls on rows 0, 1 and 199: a row's first and its last double
+// word, a row with none, and rows outside the range.
+void check_rows(display_address display, colour_block colour) {
+  fill_words(colour, 0x4444, BLOCK_WORDS);
+  copy_to_display_and_fill(display, colour, 0x0000, VISIBLE_WORDS);
+  fill_words(colour, 0x6655, BLOCK_WORDS);
+  row_extents rows;
+  for (uint16_t row = 0; row < SCREEN_HEIGHT; ++row) {
+    rows.first[row] = NO_FIRST_DWORD;
+    rows.end[row] = 0;
+  }
+  rows.first[0] = 0;
+  rows.end[0] = 1;
+  rows.first[1] = 2;
+  rows.end[1] = 2;
+  rows.first[199] = 79;
+  rows.end[199] = 80;
+  rows.top = 0;
+  rows.bottom = SCREEN_HEIGHT;
+  copy_rows_to_display(display, colour, rows);
+  check("the rows' double words reach the display, and nothing else",
+        far_word(display, 0) == 0x6655 && far_word(display, 2) == 0x6655 &&
+            far_byte(display, 4) == 0x44 && far_byte(display, 328) == 0x44 &&
+            far_byte(display, 63995) == 0x44 &&
+            far_word(display, 63996) == 0x6655 &&
+            far_word(display, 63998) == 0x6655 &&
+            far_word(display, 64000) == 0x7777);
+  fill_rows(colour, 0x0102, rows);
+  check("the rows' double words are filled in the block, and nothing else",
+        colour[0] == 0x02 && colour[3] == 0x01 && colour[4] == 0x55 &&
+            colour[328] == 0x55 && colour[63995] == 0x66 &&
+            colour[63996] == 0x02 && colour[63999] == 0x01 &&
+            colour[64000] == 0x55);
+  rows.top = 1;
+  rows.bottom = 199;
+  fill_words(colour, 0x3333, BLOCK_WORDS);
+  copy_rows_to_display(display, colour, rows);
+  fill_rows(colour, 0x0000, rows);
+  check("rows outside the range are neither copied nor filled",
+        far_byte(display, 0) == 0x55 && far_byte(display, 63999) == 0x66 &&
+            colour[0] == 0x33 && colour[63999] == 0x33);
+}
+
 void check_display(colour_block colour) {
   bios_set_video_mode(MODE_320X200X256);
   check("mode 13h is set", far_byte(0x40, 0x49) == MODE_320X200X256);
@@ -83,6 +127,8 @@ void check_display(colour_block colour) {
   check("and then the visible raster of the block is cleared, not its tail",
         colour[0] == 0 && colour[63999] == 0 && colour[64000] == 0x08 &&
             colour[65535] == 0x09);
+
+  check_rows(display, colour);
 
   // The DAC keeps six bits a channel; read it back through 3C7h.
   port_out(DAC_WRITE_INDEX_PORT, 200);

@@ -13,10 +13,15 @@ cube by itself, in two ways:
   run also times the timer's own reading and two pieces of code of known
   length, to check that conversion. From each frame's cost follow the
   frames per second a PC of each cycle count holds: a frame takes a whole
-  number of refresh periods of 1/70.086 s.
+  number of refresh periods of 1/70.086 s. Each frame also reports the
+  bytes it wrote to display memory.
 - One fixed path: ZCUBEB alone turns the cube by two steps of yaw and one of
   pitch per frame, with the real retrace wait, counts the frames it shows
-  over ten seconds of the PC's own timer and prints the count.
+  over ten seconds of the PC's own timer and prints the count, and the
+  bytes its frames wrote to display memory.
+
+Both leave out the bytes of each run's first two frames, which are copied
+whole (the second over the first one's background of colour 255).
 
 Usage: measure_frame_rate.py ZCUBEB.COM [CYCLES...]
 """
@@ -37,6 +42,14 @@ REFRESH_HZ = 70.086
 MACHINES = {3000: "DOSBox's default", 6000: "386DX-33",
             25000: "486DX2-66", 50000: "Pentium 90"}
 ORIENTATIONS = 65536
+# For the estimates: DOSBox's cycles per millisecond likened to each
+# processor, and the time of one 32-bit write to display memory, slowest
+# and fastest card, as emulators model period VGA cards (8-bit ISA; 16-bit
+# ISA: PVGA1A or OTI-067 to ET4000AX, TVGA8900 or CL-GD54xx; VESA local
+# bus).
+REAL_PCS = [("386DX-33", 6000), ("486DX2-66", 25000)]
+BUSES = [("8-bit ISA VGA", (3840, 2880)), ("16-bit ISA VGA", (1920, 720)),
+         ("VLB VGA", (242, 121))]
 # The orientations are timed at this many cycles per millisecond, close to
 # what DOSBox's normal core keeps up with: a tick is 41.9 cycles.
 SWEEP_CYCLES = 50000
@@ -59,26 +72,36 @@ def run(program, command, output, cycles, timeout):
 
 def count_frames(program, cycles):
     text = run(program, "ZCUBEB", "RESULT.TXT", cycles, 120)
-    found = re.search(r"(\d+) frames in (\d+) timer ticks", text)
+    found = re.search(r"(\d+) frames in (\d+) timer ticks\r?\n"
+                      r"(\d+) bytes to display memory in (\d+) frames, "
+                      r"worst (\d+)", text)
     if not found:
         raise RuntimeError(f"no frame count at {cycles} cycles: {text!r}")
     frames, ticks = int(found[1]), int(found[2])
-    return frames, ticks, frames * BIOS_TICK_HZ / ticks
+    display = (int(found[3]) / max(1, int(found[4])), int(found[5]))
+    return frames, ticks, frames * BIOS_TICK_HZ / ticks, display
+
+
+def display_memory(mean, worst):
+    return (f"display memory: mean {mean:,.0f} bytes, worst {worst:,} bytes "
+            "per frame")
 
 
 def time_orientations(program, first, count):
-    """Ticks of each frame, and the calibration: name -> (length, ticks)."""
+    """Ticks and display bytes of each frame, and the calibration: name ->
+    (length, ticks)."""
     text = run(program, f"ZCUBEB {first} {count}", "COSTS.TXT",
                SWEEP_CYCLES, 3600)
     calibration = {}
     for name, length, ticks, runs in re.findall(
             r"^(reading|loop|rep) (\d+) (\d+) (\d+)\r?$", text, re.M):
         calibration[name] = (int(length), int(ticks) / int(runs))
-    ticks = [int(line) for line in text.splitlines() if line.isdigit()]
-    if len(calibration) != 3 or len(ticks) != count:
+    frames = [(int(t), int(b)) for t, b in
+              re.findall(r"^(\d+) (\d+)\r?$", text, re.M)]
+    if len(calibration) != 3 or len(frames) != count:
         raise RuntimeError(f"orientations {first}..{first + count - 1}: "
-                           f"{len(ticks)} frames timed, output {text[:300]!r}")
-    return ticks, calibration
+                           f"{len(frames)} frames timed, output {text[:300]!r}")
+    return [t for t, _ in frames], [b for _, b in frames], calibration
 
 
 def sweep(pool, program):
@@ -94,10 +117,12 @@ def cycles_of(ticks, reading):
 
 
 def report_sweep(parts, machines):
-    ticks, calibrations = [], []
+    ticks, display_bytes, steady, calibrations = [], [], [], []
     for part in parts:
-        part_ticks, calibration = part.result()
+        part_ticks, part_bytes, calibration = part.result()
+        steady += range(len(ticks) + 2, len(ticks) + len(part_ticks))
         ticks += part_ticks
+        display_bytes += part_bytes
         calibrations.append(calibration)
     reading = sum(c["reading"][1] for c in calibrations) / len(calibrations)
     for name, what in (("loop", "instructions of a DEC/JNZ loop"),
@@ -116,6 +141,9 @@ def report_sweep(parts, machines):
     print(f"best {costs[best]:,.0f} (yaw {best // 256}, pitch {best % 256}); "
           f"each frame timed to ±{resolution:.0f} cycles, at "
           f"cycles=fixed {SWEEP_CYCLES}")
+    steady_bytes = [display_bytes[i] for i in steady]
+    print(display_memory(sum(steady_bytes) / len(steady_bytes),
+                         max(steady_bytes)) + ", in the sweep's order")
     print()
     print("| cycles (fixed) | like | cycles per refresh period | periods, "
           "worst frame | frames/s at every orientation | frames/s over all "
@@ -127,6 +155,39 @@ def report_sweep(parts, machines):
         print(f"| {count} | {MACHINES.get(count, '')} | {budget:,.0f} "
               f"| {max(periods)} | {REFRESH_HZ / max(periods):.2f} "
               f"| {REFRESH_HZ * ORIENTATIONS / sum(periods):.2f} |")
+    print()
+    report_real_pcs([costs[i] for i in steady], steady_bytes)
+
+
+def report_real_pcs(costs, display_bytes):
+    """Estimated frame rates of real PCs from the measured frames.
+
+    A frame's processor work is its DOSBox cycles less the copy's REP MOVSD
+    iterations, at the cycle rate DOSBox likens to the processor; its
+    display writes take the card's bus time per double word. A frame takes
+    a whole number of refresh periods."""
+    print("Estimates for real PCs (not measured on them): processor work "
+          "at DOSBox's likening (cycles per ms), display writes at the "
+          "bus times of period VGA cards per 32-bit write, slowest to "
+          "fastest card; frames/s held at every orientation, and over all "
+          "orientations in turn:")
+    print()
+    print("| PC | " + " | ".join(name for name, _ in BUSES) + " |")
+    print("|---|" + "---|" * len(BUSES))
+    period_ms = 1000 / REFRESH_HZ
+    for pc, cycles_per_ms in REAL_PCS:
+        cells = []
+        for _, (slow_ns, fast_ns) in BUSES:
+            rates = []
+            for ns in (slow_ns, fast_ns):
+                periods = [math.ceil(((c - b / 4) / cycles_per_ms
+                                      + b / 4 * ns / 1e6) / period_ms)
+                           for c, b in zip(costs, display_bytes)]
+                rates.append((REFRESH_HZ / max(periods),
+                              REFRESH_HZ * len(periods) / sum(periods)))
+            cells.append(f"{rates[0][0]:.1f}–{rates[1][0]:.1f} "
+                         f"({rates[0][1]:.1f}–{rates[1][1]:.1f})")
+        print(f"| {pc} | " + " | ".join(cells) + " |")
 
 
 def main():
@@ -146,10 +207,17 @@ def main():
         print()
         print("| cycles (fixed) | like | frames | timer ticks | frames/s |")
         print("|---|---|---|---|---|")
+        displays = []
         for count, result in zip(cycles, counts):
-            frames, ticks, rate = result.result()
+            frames, ticks, rate, display = result.result()
+            displays.append(display)
             print(f"| {count} | {MACHINES.get(count, '')} | {frames} "
                   f"| {ticks} | {rate:.1f} |")
+        # The frames shown differ with the cycles, so each run's own mean;
+        # the path is the same.
+        print()
+        for count, (mean, worst) in zip(cycles, displays):
+            print(display_memory(mean, worst) + f", on the path at {count}")
 
 
 if __name__ == "__main__":
