@@ -271,4 +271,8 @@ window_input poll_window() {
   return input;
 }
 
+void wait_for_window_event(int timeout_ms) {
+  SDL_WaitEventTimeout(nullptr, timeout_ms);
+}
+
 int64_t presented_frames() { return frames_presented; }

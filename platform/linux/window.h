@@ -34,5 +34,10 @@ struct window_input {
 };
 window_input poll_window();
 
+// Waits until the window has an event or `timeout_ms` have passed. Pointer
+// motion is no event here (poll_window asks for the pointer), so a caller
+// that must notice it waits no longer than it may take to notice.
+void wait_for_window_event(int timeout_ms);
+
 // Refreshes that changed the window since it opened.
 int64_t presented_frames();
