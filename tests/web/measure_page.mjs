@@ -5,7 +5,7 @@
 // tab's main thread busy time (Performance.getMetrics TaskDuration) and the
 // pictures drawn. Prints figures; checks nothing.
 // Usage: node measure_page.mjs PAGE_DIR [SECONDS]
-import {readFileSync} from 'node:fs';
+import {existsSync, readFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {gzipSync} from 'node:zlib';
 
@@ -19,7 +19,9 @@ if (!pageDir) {
 const seconds = Number(secondsText);
 
 let total = 0, totalGzip = 0;
-for (const name of ['zcube.html', 'zcube.js', 'zcube.wasm']) {
+// The page's files, whichever of them this build has.
+const FILES = ['zcube.html', 'page.js', 'page.css', 'zcube.js', 'zcube.wasm'];
+for (const name of FILES.filter((name) => existsSync(join(pageDir, name)))) {
   const bytes = readFileSync(join(pageDir, name));
   const gzip = gzipSync(bytes, {level: 9}).length;
   total += bytes.length;

@@ -226,8 +226,11 @@ const SCREENS = [
    ...touchScreen({width: TABLET.height, height: TABLET.width}, 2)},
 ];
 
-// Asserts that the whole 80x25 text screen and its first `count` lines lie
-// inside the viewport, none cut off, and that nothing scrolls sideways.
+// Asserts that the whole text screen and its first `count` lines lie inside
+// the viewport, none cut off, at a readable size, and that nothing scrolls
+// sideways: all 80x25 cells where they fit at that size, else the lines
+// wrapped at the viewport's edge.
+const READABLE_PX = 12;
 async function assertTextFits(page, count, what) {
   const fit = await page.evaluate((count) => {
     const text = document.getElementById('text');
@@ -253,6 +256,8 @@ async function assertTextFits(page, count, what) {
     }
     const root = document.documentElement;
     return {
+      wrapped: text.classList.contains('wrapped'),
+      fontSize: parseFloat(style.fontSize),
       lines,
       screen: {
         left: screen.left, right: screen.right, top: screen.top,
@@ -276,9 +281,7 @@ async function assertTextFits(page, count, what) {
           fit.width}x${fit.height}`);
   assert.ok(fit.scrollWidth <= fit.width, `${what}: scrolls sideways`);
   assert.ok(
-      fit.inner.height >= 25 * fit.inner.lineHeight - SLACK,
-      `${what}: text screen ${fit.inner.height} px high, not 25 rows of ${
-          fit.inner.lineHeight} px`);
+      fit.fontSize >= READABLE_PX, `${what}: type of ${fit.fontSize} px`);
   assert.equal(fit.lines.length, count);
   const room = {...viewport, left: fit.inner.left, right: fit.inner.right};
   for (const line of fit.lines) {
@@ -286,6 +289,11 @@ async function assertTextFits(page, count, what) {
         inside(line, room), `${what}: "${line.line}" at ${line.left}..${
             line.right} is cut off`);
   }
+  if (fit.wrapped) return;
+  assert.ok(
+      fit.inner.height >= 25 * fit.inner.lineHeight - SLACK,
+      `${what}: text screen ${fit.inner.height} px high, not 25 rows of ${
+          fit.inner.lineHeight} px`);
   // A line's width over its characters is one column: all 80 fit.
   const widest =
       fit.lines.reduce((a, b) => a.line.length > b.line.length ? a : b);
@@ -312,10 +320,12 @@ async function countPolls(page) {
     };
   });
 }
+// Resting, the program has seen the pointer as it is and shows its picture.
 async function waitForPolls(page, count) {
   const from = await page.evaluate(() => zcube.polls);
   await page.waitForFunction(
-      (until) => zcube.polls >= until, from + count, {polling: 10});
+      (until) => zcube.polls >= until || zcube.resting, from + count,
+      {polling: 10});
 }
 
 // Fingers on the page through DevTools, as a touch screen gives them:
