@@ -42,6 +42,7 @@ const zcube = (() => {
   let keyWaiter = null;
   let graphics = false;
   let over = false;
+  let problem = false;  // the page could not run the program
 
   function queueKeys(codes) {
     keys.push(...codes);
@@ -159,7 +160,7 @@ const zcube = (() => {
   const TEXT_PX = 16;
   const READABLE_PX = 12;
   function fitText() {
-    if (graphics) return;
+    if (graphics || problem) return;
     const again = document.getElementById("again");
     const room = document.documentElement;
     // What is shown below the screen: the hint or "Start again".
@@ -188,7 +189,6 @@ const zcube = (() => {
   window.addEventListener("resize", fitText);
 
   let lines = [""];
-  let problem = false;  // the page could not run the program
   function write(chunk) {
     if (problem) return;
     for (const character of chunk) {
