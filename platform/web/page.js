@@ -307,6 +307,11 @@ window.addEventListener("error", (event) => {
 var Module = {
   onAbort(what) {
     if (typeof WebAssembly !== "object") return;
-    zcube.fail(`the program stopped (${what}). ${HOW_TO_SERVE}`);
+    // A host whose policy forbids compiling WebAssembly.
+    const advice = /Content Security Policy/i.test(String(what)) ?
+        "The web server's Content-Security-Policy must allow " +
+            "'wasm-unsafe-eval' in script-src." :
+        HOW_TO_SERVE;
+    zcube.fail(`the program stopped (${what}). ${advice}`);
   },
 };

@@ -25,9 +25,11 @@ const TYPES = {
 export const STRICT_POLICY = "default-src 'self'; " +
     "script-src 'self' 'wasm-unsafe-eval'; style-src 'self'";
 
-// Serves the files of `dir` with the strict policy; resolves to the page's
-// address and a close. `missing` names files to answer with 404.
-export function servePage(pageDir, {missing = []} = {}) {
+// Serves the files of `dir` with the strict policy, or `policy`; resolves
+// to the page's address and a close. `missing` names files to answer with
+// 404.
+export function servePage(
+    pageDir, {missing = [], policy = STRICT_POLICY} = {}) {
   const dir = resolve(pageDir);
   const server = createServer((request, response) => {
     const path =
@@ -42,7 +44,7 @@ export function servePage(pageDir, {missing = []} = {}) {
     response.writeHead(200, {
       'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream',
       'Cache-Control': 'no-store',
-      'Content-Security-Policy': STRICT_POLICY,
+      'Content-Security-Policy': policy,
     });
     createReadStream(file).pipe(response);
   });

@@ -531,19 +531,29 @@ describe('zcube page for every visitor', () => {
     await page.close();
   });
 
-  test('without its program or WebAssembly the page says why', async () => {
-    const missing = await servePage(pageDir, {missing: ['zcube.js']});
+  // Served from `host`, the page says `why` in its text screen.
+  async function assertSaysWhy(host, why) {
     try {
       const page = await browser.newPage();
       page.setDefaultTimeout(WAIT_MS);
-      await page.goto(missing.url);
+      await page.goto(host.url);
       await page.waitForFunction(
-          () => /cannot run here: .*zcube\.js did not load/.test(
-              document.getElementById('text').textContent));
+          (why) => new RegExp(why).test(
+              document.getElementById('text').textContent),
+          why.source);
       await page.close();
     } finally {
-      await missing.close();
+      await host.close();
     }
+  }
+
+  test('without its program or WebAssembly the page says why', async () => {
+    await assertSaysWhy(
+        await servePage(pageDir, {missing: ['zcube.js']}),
+        /cannot run here: .*zcube\.js did not load/);
+    await assertSaysWhy(
+        await servePage(pageDir, {policy: "default-src 'self'"}),
+        /cannot run here: .*must allow 'wasm-unsafe-eval'/);
     const page = await browser.newPage();
     page.setDefaultTimeout(WAIT_MS);
     await page.addInitScript(() => delete window.WebAssembly);
