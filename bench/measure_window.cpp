@@ -66,10 +66,15 @@ int main(int argc, char** argv) {
   int polls = 0;
   auto window_poll = pc.mouse.before_poll;
   pc.mouse.before_poll = [&] {
-    window_poll();
     ++polls;
     // A new yaw and pitch every frame: every frame differs from the last.
-    pc.mouse.move_to((polls * 2) % 512, polls % 200);
+    // It comes through the driver's script, which the poll takes after the
+    // window's pointer, so the program is never at rest.
+    mouse_state next;
+    next.x = uint16_t((polls * 2) % 512);
+    next.y = uint16_t(polls % 200);
+    pc.mouse.script.push_back(next);
+    window_poll();
     if (polls == WARM_UP_FRAMES) {
       start_time = steady::now();
       start_cpu = cpu_seconds();
@@ -80,7 +85,7 @@ int main(int argc, char** argv) {
       end_time = steady::now();
       end_cpu = cpu_seconds();
       end_frames = frames();
-      pc.mouse.current.buttons = 1;
+      pc.mouse.script.back().buttons = 1;
     }
   };
   demo_main();

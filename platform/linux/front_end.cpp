@@ -49,6 +49,13 @@ void connect_front_end(virtual_pc& pc, bool keys_without_terminal) {
       mouse.current.buttons |= STOP_BUTTONS;
     }
   };
+  // With the cube at rest the program waits here instead of computing
+  // frames that repeat the picture: for the pointer, a button or the
+  // window's events.
+  hooks.wait_for_input = [](int64_t most_ns) {
+    wait_for_window_event(int((most_ns + 999'999) / 1'000'000));
+    return true;
+  };
   attach_front_end(pc, hooks);
 }
 

@@ -22,6 +22,7 @@ static bool on_x11 = false;  // x11_window.h
 static bool window_failed = false;
 static int64_t frames_presented = 0;
 static int pointer_x = 0, pointer_y = 0;
+static bool pointer_over_window = false;
 
 // What the window shows now, to redraw only what a refresh changes.
 static bool window_stale = true;
@@ -263,12 +264,26 @@ window_input poll_window() {
   window_input input{{0, 0}, 0, close_asked, window_failed};
   input.buttons = uint16_t(driver_buttons(held) | pressed_since_poll);
   pressed_since_poll = 0;
+  pointer_over_window = false;
   if (window) {
     int width = 0, height = 0;
     SDL_GetWindowSize(window, &width, &height);
     input.position = pointer_to_driver(fit_picture(width, height), x, y);
+    pointer_over_window = x >= 0 && y >= 0 && x < width && y < height;
   }
   return input;
+}
+
+// Over the window the pointer's moves wake a wait; a stop signal or an
+// error of the display is noticed within this.
+constexpr int LONGEST_WAIT_MS = 250;
+
+void wait_for_window_event(int timeout_ms) {
+  // Outside the window only a question tells where the pointer is.
+  if (pointer_over_window) timeout_ms = LONGEST_WAIT_MS;
+  SDL_EventState(SDL_MOUSEMOTION, SDL_ENABLE);
+  SDL_WaitEventTimeout(nullptr, timeout_ms);
+  SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);  // and drops those queued
 }
 
 int64_t presented_frames() { return frames_presented; }

@@ -63,7 +63,11 @@ bool start_x11_window(SDL_Window* sdl_window) {
                             ButtonMotionMask | Button1MotionMask |
                             Button2MotionMask | Button3MotionMask |
                             Button4MotionMask | Button5MotionMask;
-    XSelectInput(display, window, attributes.your_event_mask & ~MOTION);
+    // Motion only as a hint: one event after each question for the
+    // pointer, which is all a program waiting at rest needs to wake up.
+    XSelectInput(display, window,
+                 (attributes.your_event_mask & ~MOTION) | PointerMotionMask |
+                     PointerMotionHintMask);
   }
   int opcode, event_base, error_base;
   if (XQueryExtension(display, "XInputExtension", &opcode, &event_base,

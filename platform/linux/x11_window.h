@@ -3,10 +3,11 @@
 // arriving as motion events, and errors of the display are the program's
 // to handle rather than Xlib's, whose default prints and exits.
 //
-// Motion events are not selected at all: under a flood of them (hundreds
-// of thousands a second from a fast mouse or a synthetic one) Xlib queues
-// every one while the program waits for the server, and memory grows
-// without bound. One question per poll costs one round trip.
+// Motion events are selected only as hints: under a flood of ordinary ones
+// (hundreds of thousands a second from a fast mouse or a synthetic one)
+// Xlib queues every one while the program waits for the server, and memory
+// grows without bound. A hint comes at most once between two questions for
+// the pointer, and one question per poll costs one round trip.
 #pragma once
 
 #include <SDL.h>

@@ -27,6 +27,14 @@ struct front_end_hooks {
   // Before each mouse poll, once per frame: sets the mouse's position and
   // buttons from the front end's pointer (mouse.move_to, current.buttons).
   std::function<void(mouse_device& mouse)> poll_mouse;
+  // Called at a mouse poll instead of returning to the program when its
+  // frames can only repeat the picture shown (rest_watch.h), and again
+  // until poll_mouse gives another state: waits until the pointer or a
+  // button may have changed, or for at most `most_ns` of emulated time (the
+  // next refresh, at which the screen is refreshed as always). Returns
+  // false when it did not wait and would rather the program went on
+  // computing frames. Unset, the program computes every frame.
+  std::function<bool(int64_t most_ns)> wait_for_input;
   // Whether the screen also keeps every frame shown (for tests); a front
   // end shows frames as they come, and a long run must not pile them up.
   bool keep_frames = false;

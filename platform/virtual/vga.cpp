@@ -33,6 +33,10 @@ int64_t vga_device::next_retrace_edge_ns(int64_t time_ns) {
   return (edge + 999) / 1000;  // the first nanosecond past the edge
 }
 
+int64_t vga_device::next_refresh_ns(int64_t time_ns) {
+  return ((frame_number(time_ns) + 1) * FRAME_PS + 999) / 1000;
+}
+
 uint8_t vga_device::read_port(uint16_t port) {
   if (port == INPUT_STATUS_PORT) return read_input_status();
   if (port == PIXEL_MASK_PORT) return pixel_mask;

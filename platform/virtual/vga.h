@@ -56,6 +56,8 @@ struct vga_device {
   void take_picture(shown_frame& picture) const;
   static bool in_retrace(int64_t time_ns);
   static int64_t next_retrace_edge_ns(int64_t time_ns);
+  // The first nanosecond past the next start of a retrace.
+  static int64_t next_refresh_ns(int64_t time_ns);
   static int64_t frame_number(int64_t time_ns);
 
  private:

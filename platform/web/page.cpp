@@ -20,6 +20,10 @@ EM_ASYNC_JS(void, page_await_key, (), { await zcube.keyQueued(); });
 // Driver coordinates and buttons, packed: x | y << 10 | buttons << 20.
 EM_JS(int, page_poll_mouse, (), { return zcube.pollMouse(); });
 EM_JS(void, page_ended, (), { zcube.ended(); });
+// Sleeps until the pointer's next event, with the page running meanwhile:
+// 1 then, or 0 at once when the page would rather not rest.
+EM_ASYNC_JS(int, page_await_input, (),
+            { return (await zcube.inputChanged()) ? 1 : 0; });
 
 static uint32_t picture_rgba[SHOWN_PIXELS];
 
@@ -48,6 +52,10 @@ void connect_page(virtual_pc& pc) {
     mouse.move_to(int(packed & 0x3FF), int(packed >> 10 & 0x3FF));
     mouse.current.buttons = uint16_t(packed >> 20 & 7);
   };
+  // At rest nothing is computed until the pointer does something: an
+  // event wakes the program, however long the wait (the page clock then
+  // carries on from now).
+  hooks.wait_for_input = [](int64_t) { return page_await_input() != 0; };
   attach_front_end(pc, hooks);
 }
 

@@ -7,7 +7,8 @@
 #include "platform/virtual/vga.h"
 
 // Further behind than this, the page was held up (a hidden tab, a key
-// awaited at the prompt): carry on from now rather than race to catch up.
+// awaited at the prompt, the pointer awaited at rest): carry on from now
+// rather than race to catch up.
 constexpr double MAX_LATE_MS = double(FRAME_PS) / 1e9;
 
 page_clock::page_clock() : origin_ms(emscripten_get_now()) {}

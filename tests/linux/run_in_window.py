@@ -383,6 +383,24 @@ def turn_and_click(session):
         raise Failure("stderr: " + program.stderr())
 
 
+def at_rest_over_and_beside(session):
+    """At rest the program waits for the pointer: a move over the window
+    wakes it, and so does one beside the window, which the mouse driver
+    sees clamped to the picture's edge."""
+    program, window = continue_at_prompt(session, b" ")
+    # (window x, window y, yaw, pitch): beside the right edge the driver's x
+    # is 638.
+    for x, y, yaw, pitch in [(301, 541, 200, 150), (1100, 200, 126, 55),
+                             (1100, 400, 126, 111), (49, 117, 32, 32)]:
+        time.sleep(0.5)  # long enough to be at rest
+        session.point_at(window, x, y)
+        session.expect_picture(window, 960, 720,
+                               session.shot_at_3x(yaw, pitch),
+                               "yaw %d, pitch %d" % (yaw, pitch))
+    session.click(1)
+    session.check_ended(0, "a click")
+
+
 def esc_at_prompt(session):
     program = session.start()
     program.wait_for_key_read(session.found_settings)
@@ -648,6 +666,7 @@ def stdin_not_a_terminal(session):
 
 SCENARIOS = {
     "turn_and_click": turn_and_click,
+    "at_rest_over_and_beside": at_rest_over_and_beside,
     "esc_at_prompt": esc_at_prompt,
     "arrow_at_prompt": arrow_at_prompt,
     "close_button": close_button,

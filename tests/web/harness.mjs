@@ -15,12 +15,21 @@ try {
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
+  '.css': 'text/css',
   '.js': 'text/javascript',
   '.wasm': 'application/wasm',
 };
 
-// Serves the files of `dir`; resolves to the page's address and a close.
-export function servePage(pageDir) {
+// The strictest policy a host may set that still lets the page run: its
+// own files only, no inline script or style, WebAssembly compiled.
+export const STRICT_POLICY = "default-src 'self'; " +
+    "script-src 'self' 'wasm-unsafe-eval'; style-src 'self'";
+
+// Serves the files of `dir` with the strict policy, or `policy`; resolves
+// to the page's address and a close. `missing` names files to answer with
+// 404.
+export function servePage(
+    pageDir, {missing = [], policy = STRICT_POLICY} = {}) {
   const dir = resolve(pageDir);
   const server = createServer((request, response) => {
     const path =
@@ -28,13 +37,14 @@ export function servePage(pageDir) {
             .replace(/^(\.\.[/\\])+/, '');
     const file = join(dir, path === '/' ? 'zcube.html' : path);
     if (!file.startsWith(dir) || !existsSync(file) ||
-        !statSync(file).isFile()) {
+        !statSync(file).isFile() || missing.includes(path.slice(1))) {
       response.writeHead(404).end();
       return;
     }
     response.writeHead(200, {
       'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream',
       'Cache-Control': 'no-store',
+      'Content-Security-Policy': policy,
     });
     createReadStream(file).pipe(response);
   });

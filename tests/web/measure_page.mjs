@@ -1,11 +1,11 @@
 // Size of the page and what the tab costs at the prompt (3 s), with the cube
-// shown and the pointer still (3 s) and while the cube turns (the pointer
-// circles over the canvas for 10 s): the CPU
+// shown and the pointer still (SECONDS, 10 unless given) and while the cube
+// turns (the pointer circles over the canvas for SECONDS): the CPU
 // time of Chromium's processes (DevTools SystemInfo.getProcessInfo), the
 // tab's main thread busy time (Performance.getMetrics TaskDuration) and the
 // pictures drawn. Prints figures; checks nothing.
 // Usage: node measure_page.mjs PAGE_DIR [SECONDS]
-import {readFileSync} from 'node:fs';
+import {existsSync, readFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {gzipSync} from 'node:zlib';
 
@@ -19,7 +19,9 @@ if (!pageDir) {
 const seconds = Number(secondsText);
 
 let total = 0, totalGzip = 0;
-for (const name of ['zcube.html', 'zcube.js', 'zcube.wasm']) {
+// The page's files, whichever of them this build has.
+const FILES = ['zcube.html', 'page.js', 'page.css', 'zcube.js', 'zcube.wasm'];
+for (const name of FILES.filter((name) => existsSync(join(pageDir, name)))) {
   const bytes = readFileSync(join(pageDir, name));
   const gzip = gzipSync(bytes, {level: 9}).length;
   total += bytes.length;
@@ -58,11 +60,14 @@ function report(start, end) {
       ((end.refreshes - start.refreshes) / elapsed).toFixed(2)} per second`);
   console.log(`  tab main thread busy ${
       percent(end.task - start.task, elapsed)} (TaskDuration)`);
+  const busy = (type) => end.cpu[type] - (start.cpu[type] ?? 0);
   for (const type of Object.keys(end.cpu).sort()) {
-    const busy = end.cpu[type] - (start.cpu[type] ?? 0);
     console.log(`  ${(type + ' CPU').padEnd(20)} ${
-        percent(busy, elapsed)} of one core`);
+        percent(busy(type), elapsed)} of one core`);
   }
+  // What the page itself costs: its renderer and the GPU process drawing it.
+  console.log(`  ${'renderer + GPU CPU'.padEnd(20)} ${
+      percent(busy('renderer') + (busy('GPU') || 0), elapsed)} of one core`);
 }
 
 
@@ -84,8 +89,8 @@ const box = await page.locator('#picture').boundingBox();
 await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
 await new Promise((done) => setTimeout(done, 1000));
 const stillStart = await sample();
-await new Promise((done) => setTimeout(done, 3000));
-console.log('over 3 s with the cube shown and the pointer still:');
+await new Promise((done) => setTimeout(done, seconds * 1000));
+console.log(`over ${seconds} s with the cube shown and the pointer still:`);
 report(stillStart, await sample());
 
 const start = await sample();

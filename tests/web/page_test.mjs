@@ -6,10 +6,11 @@ import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import {mkdtempSync, readFileSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
-import {join} from 'node:path';
+import {join, resolve} from 'node:path';
 import {after, before, describe, test} from 'node:test';
+import {pathToFileURL} from 'node:url';
 
-import {launchBrowser, servePage} from './harness.mjs';
+import {launchBrowser, servePage, STRICT_POLICY} from './harness.mjs';
 
 const [pageDir, shot] = process.argv.slice(2);
 if (!pageDir || !shot) {
@@ -226,8 +227,11 @@ const SCREENS = [
    ...touchScreen({width: TABLET.height, height: TABLET.width}, 2)},
 ];
 
-// Asserts that the whole 80x25 text screen and its first `count` lines lie
-// inside the viewport, none cut off, and that nothing scrolls sideways.
+// Asserts that the whole text screen and its first `count` lines lie inside
+// the viewport, none cut off, at a readable size, and that nothing scrolls
+// sideways: all 80x25 cells where they fit at that size, else the lines
+// wrapped at the viewport's edge.
+const READABLE_PX = 12;
 async function assertTextFits(page, count, what) {
   const fit = await page.evaluate((count) => {
     const text = document.getElementById('text');
@@ -253,6 +257,8 @@ async function assertTextFits(page, count, what) {
     }
     const root = document.documentElement;
     return {
+      wrapped: text.classList.contains('wrapped'),
+      fontSize: parseFloat(style.fontSize),
       lines,
       screen: {
         left: screen.left, right: screen.right, top: screen.top,
@@ -276,9 +282,7 @@ async function assertTextFits(page, count, what) {
           fit.width}x${fit.height}`);
   assert.ok(fit.scrollWidth <= fit.width, `${what}: scrolls sideways`);
   assert.ok(
-      fit.inner.height >= 25 * fit.inner.lineHeight - SLACK,
-      `${what}: text screen ${fit.inner.height} px high, not 25 rows of ${
-          fit.inner.lineHeight} px`);
+      fit.fontSize >= READABLE_PX, `${what}: type of ${fit.fontSize} px`);
   assert.equal(fit.lines.length, count);
   const room = {...viewport, left: fit.inner.left, right: fit.inner.right};
   for (const line of fit.lines) {
@@ -286,6 +290,11 @@ async function assertTextFits(page, count, what) {
         inside(line, room), `${what}: "${line.line}" at ${line.left}..${
             line.right} is cut off`);
   }
+  if (fit.wrapped) return;
+  assert.ok(
+      fit.inner.height >= 25 * fit.inner.lineHeight - SLACK,
+      `${what}: text screen ${fit.inner.height} px high, not 25 rows of ${
+          fit.inner.lineHeight} px`);
   // A line's width over its characters is one column: all 80 fit.
   const widest =
       fit.lines.reduce((a, b) => a.line.length > b.line.length ? a : b);
@@ -312,10 +321,12 @@ async function countPolls(page) {
     };
   });
 }
+// Resting, the program has seen the pointer as it is and shows its picture.
 async function waitForPolls(page, count) {
   const from = await page.evaluate(() => zcube.polls);
   await page.waitForFunction(
-      (until) => zcube.polls >= until, from + count, {polling: 10});
+      (until) => zcube.polls >= until || zcube.resting, from + count,
+      {polling: 10});
 }
 
 // Fingers on the page through DevTools, as a touch screen gives them:
@@ -437,4 +448,252 @@ describe('zcube page on a touch screen', () => {
           await assertStartedAgain(page, problems);
         });
   }
+});
+
+// What every visitor meets in the first minute: a readable prompt on a
+// phone, a tap anywhere, no zoom, the page from disk or without its
+// program, a strict host, a screen reader, and a program that rests.
+describe('zcube page for every visitor', () => {
+  const NARROW = SCREENS[2];
+
+  test(
+      'narrow phone: the prompt reads at 12 px or more, a hint says to ' +
+          'tap, a tap near the bottom edge continues',
+      async () => {
+        const {page, problems} = await openPage(NARROW);
+        await assertTextFits(page, STARTUP_LINES.length, NARROW.name);
+        const hint = await page.locator('#hint').boundingBox();
+        const text = await page.locator('#text').boundingBox();
+        assert.ok(
+            hint && onScreen(hint, NARROW.viewport) &&
+                hint.y >= text.y + text.height,
+            `hint at ${JSON.stringify(hint)}, text at ${JSON.stringify(text)}`);
+        assert.match(await page.textContent('#hint'), /^Tap anywhere/);
+        // The program's own words are as it wrote them.
+        const lines = (await page.textContent('#text')).split('\n');
+        STARTUP_LINES.forEach((pattern, i) => assert.match(lines[i], pattern));
+        await page.touchscreen.tap(
+            NARROW.viewport.width / 2, NARROW.viewport.height - 5);
+        await waitForGraphics(page);
+        assert.deepEqual(problems, []);
+        await page.close();
+      });
+
+  test('a pinch at the prompt, then a tap: the whole picture on screen',
+       async () => {
+         const screen = SCREENS[0];
+         const {page, problems} = await openPage(screen);
+         const touch = fingers(page);
+         const {width, height} = screen.viewport;
+         const first = {x: width / 2 - 20, y: height / 2, id: 0};
+         const second = {x: width / 2 + 20, y: height / 2, id: 1};
+         await touch('touchStart', [first]);
+         await touch('touchStart', [first, second]);
+         for (let step = 1; step <= 10; ++step) {
+           await touch('touchMove', [
+             {...first, x: first.x - 12 * step, y: first.y - 20 * step},
+             {...second, x: second.x + 12 * step, y: second.y + 20 * step},
+           ]);
+         }
+         await touch('touchEnd');
+         await sleep(300);
+         const now = Date.now() / 1000;
+         await touch('touchStart', [{x: 30, y: 30, id: 0}], now);
+         await touch('touchEnd', [], now + 0.05);
+         await waitForGraphics(page);
+         const view = await page.evaluate(() => ({
+           scale: visualViewport.scale,
+           left: visualViewport.offsetLeft,
+           top: visualViewport.offsetTop,
+           width: visualViewport.width,
+           height: visualViewport.height,
+         }));
+         assert.equal(view.scale, 1);
+         const box = await page.locator('#picture').boundingBox();
+         assert.ok(
+             box.x >= view.left && box.y >= view.top &&
+                 box.x + box.width <= view.left + view.width + 0.1 &&
+                 box.y + box.height <= view.top + view.height + 0.1,
+             `picture ${JSON.stringify(box)} in ${JSON.stringify(view)}`);
+         assert.deepEqual(problems, []);
+         await page.close();
+       });
+
+  test('opened from disk, the page shows the prompt', async () => {
+    const page = await browser.newPage();
+    page.setDefaultTimeout(WAIT_MS);
+    await page.goto(pathToFileURL(join(resolve(pageDir), 'zcube.html')).href);
+    await page.waitForFunction(
+        () => document.getElementById('text').textContent.includes(
+            'Press any key'));
+    await page.keyboard.press('Enter');
+    await waitForGraphics(page);
+    await page.close();
+  });
+
+  // Served from `host`, the page says `why` in its text screen.
+  async function assertSaysWhy(host, why) {
+    try {
+      const page = await browser.newPage();
+      page.setDefaultTimeout(WAIT_MS);
+      await page.goto(host.url);
+      await page.waitForFunction(
+          (why) => new RegExp(why).test(
+              document.getElementById('text').textContent),
+          why.source);
+      await page.close();
+    } finally {
+      await host.close();
+    }
+  }
+
+  test('without its program or WebAssembly the page says why', async () => {
+    await assertSaysWhy(
+        await servePage(pageDir, {missing: ['zcube.js']}),
+        /cannot run here: .*zcube\.js did not load/);
+    await assertSaysWhy(
+        await servePage(pageDir, {policy: "default-src 'self'"}),
+        /cannot run here: .*must allow 'wasm-unsafe-eval'/);
+    const page = await browser.newPage();
+    page.setDefaultTimeout(WAIT_MS);
+    await page.addInitScript(() => delete window.WebAssembly);
+    await page.goto(server.url);
+    await page.waitForFunction(
+        () => /cannot run here: this browser has no WebAssembly/.test(
+            document.getElementById('text').textContent));
+    await page.close();
+  });
+
+  test('under the strict policy nothing of the page is blocked', async () => {
+    const page = await browser.newPage();
+    page.setDefaultTimeout(WAIT_MS);
+    await page.addInitScript(() => {
+      window.blocked = [];
+      document.addEventListener('securitypolicyviolation', (event) => {
+        blocked.push(`${event.effectiveDirective} ${event.blockedURI}`);
+      });
+    });
+    const response = await page.goto(server.url);
+    assert.equal(
+        response.headers()['content-security-policy'], STRICT_POLICY);
+    await page.waitForFunction(
+        () => document.getElementById('text').textContent.includes(
+            'Press any key'));
+    // The style sheet applies; no script or style was refused. (This
+    // emscripten first tries to fetch the WebAssembly embedded in zcube.js
+    // as a data: address, which the policy refuses, and then decodes it.)
+    assert.equal(
+        await page.evaluate(
+            () => getComputedStyle(document.getElementById('text')).whiteSpace),
+        'pre');
+    const refused = (await page.evaluate(() => blocked))
+                        .filter((what) => what !== 'connect-src data');
+    assert.deepEqual(refused, []);
+    await page.close();
+  });
+
+  test(
+      'a screen reader finds the prompt in a live region and a named ' +
+          'picture; "Start again" shows its focus',
+      async () => {
+        const {page, problems} = await openPage();
+        const session = await page.context().newCDPSession(page);
+        const tree = async () =>
+            (await session.send('Accessibility.getFullAXTree')).nodes;
+        const nodes = await tree();
+        const byId = new Map(nodes.map((node) => [node.nodeId, node]));
+        const live = (node) => node.properties?.some(
+            (p) => p.name === 'live' && p.value.value === 'polite');
+        const prompt = nodes.filter(
+            (node) => node.role?.value === 'StaticText' &&
+                /Press any key/.test(node.name?.value ?? ''));
+        assert.ok(prompt.length > 0, 'no prompt in the tree');
+        for (let node = prompt[0]; ; node = byId.get(node.parentId)) {
+          assert.ok(node, 'the prompt is in no polite live region');
+          if (live(node)) break;
+        }
+        await page.keyboard.press('Enter');
+        await waitForGraphics(page);
+        const image = (await tree()).find(
+            (node) => node.role?.value === 'image');
+        assert.match(image?.name?.value ?? '', /cube/);
+
+        const {x, y} = await pixelCentre(page, 160, 100);
+        await page.mouse.click(x, y);
+        await waitForEnd(page, [GRAPHICS_MODE, TEXT_MODE]);
+        const focus = await page.evaluate(() => {
+          const style = getComputedStyle(document.activeElement);
+          return {
+            id: document.activeElement.id,
+            outline: style.outlineStyle,
+            width: parseFloat(style.outlineWidth),
+          };
+        });
+        assert.equal(focus.id, 'again');
+        assert.notEqual(focus.outline, 'none');
+        assert.ok(focus.width >= 2, `outline ${focus.width} px`);
+        assert.deepEqual(problems, []);
+        await page.close();
+      });
+
+  // The pictures drawn for a scripted pointer, with the program resting
+  // between moves or computing every frame.
+  async function drawnPictures(rests) {
+    const {page, problems} = await openPage();
+    await page.evaluate((rests) => {
+      zcube.rests = rests;
+      zcube.drawn = [];
+      const show = zcube.showPicture;
+      zcube.showPicture = function(rgba) {
+        const before = this.refreshes;
+        show.call(this, rgba);
+        if (this.refreshes === before) return;
+        let hash = 2166136261;
+        for (const byte of rgba) hash = Math.imul(hash ^ byte, 16777619);
+        this.drawn.push(hash >>> 0);
+      };
+    }, rests);
+    await countPolls(page);
+    await page.keyboard.press('Enter');
+    await waitForGraphics(page);
+    const places = [
+      {column: 20, row: 30, yaw: 40, pitch: 30},
+      {column: 150, row: 7, yaw: 44, pitch: 7},
+      {column: 300, row: 190, yaw: 600 & 255, pitch: 190},
+    ];
+    const pollsWhileStill = [];
+    for (const {column, row, yaw, pitch} of places) {
+      const {x, y} = await pixelCentre(page, column, row);
+      await page.mouse.move(x, y);
+      await waitForPicture(
+          page, expectedPicture(yaw, pitch, scratch), `yaw ${yaw}`);
+      await sleep(200);
+      const from = await page.evaluate(() => zcube.polls);
+      await sleep(500);
+      pollsWhileStill.push(await page.evaluate(() => zcube.polls) - from);
+      if (rests) assert.equal(await page.evaluate(() => zcube.resting), true);
+    }
+    const drawn = await page.evaluate(() => zcube.drawn);
+    await page.mouse.down();
+    await waitForEnd(page, [GRAPHICS_MODE, TEXT_MODE]);
+    assert.deepEqual(problems, []);
+    await page.close();
+    return {drawn, pollsWhileStill};
+  }
+
+  test(
+      'with the pointer still the program rests, and draws the same ' +
+          'pictures as when it computes every frame',
+      async () => {
+        const computing = await drawnPictures(false);
+        const resting = await drawnPictures(true);
+        // The first frame, the start position, then at least one per place
+        // (each checked on the way).
+        assert.ok(computing.drawn.length >= 5, `${computing.drawn}`);
+        assert.deepEqual(resting.drawn, computing.drawn);
+        assert.ok(
+            computing.pollsWhileStill.every((polls) => polls > 10),
+            `computing: ${computing.pollsWhileStill} polls in 0.5 s`);
+        assert.deepEqual(resting.pollsWhileStill, [0, 0, 0]);
+      });
 });
