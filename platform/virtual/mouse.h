@@ -20,7 +20,7 @@ constexpr uint16_t MOUSE_Y_MAX = 199;
 struct mouse_device {
   mouse_state current;
   std::deque<mouse_state> script;  // taken one per poll while it lasts
-  int polls = 0;
+  int64_t polls = 0;  // 64 bits: an endless script polls for as long as it runs
   // Called at the start of every poll, so that a front end can set
   // `current` from its own pointing device just before the program sees it.
   std::function<void()> before_poll;
