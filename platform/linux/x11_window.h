@@ -30,6 +30,14 @@ enum class x11_state { fine, window_gone, failed };
 // put into `reason`.
 x11_state x11_window_state(std::string& reason);
 
+// From SDL's start on an X11 display: the loss of the connection to the
+// server (its end, or a network failure) ends the process with the
+// program's own `zcube: the display reported an error: ...` line and status
+// 1, not with Xlib's line. Xlib allows no return from that error; the
+// terminal is never raw then, since the display is not used during the key
+// read.
+void watch_x11_connection();
+
 // Before SDL closes the display: errors still on their way (from the
 // destruction of a window that was already gone) reach the program's own
 // handler, not Xlib's default one, which SDL puts back before closing.
