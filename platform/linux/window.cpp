@@ -101,18 +101,19 @@ static bool is_true_colour(const SDL_PixelFormat* format) {
 // or more of direct colour. Through a palette or in fewer bits the picture
 // would be wrong.
 static bool check_window_pixels(std::string& error) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (!surface) {
-    error = "cannot show the picture: ";
-    error += *SDL_GetError() ? SDL_GetError() : "the window has no pixels";
+  uint32_t format = SDL_GetWindowPixelFormat(window);
+  if (format == SDL_PIXELFORMAT_UNKNOWN || SDL_ISPIXELFORMAT_INDEXED(format) ||
+      SDL_BITSPERPIXEL(format) < 15) {
+    error =
+        "cannot show the picture on this display: its pixels are not true "
+        "colour of 15 bits or more";
+    int depth = on_x11 ? x11_depth() : 0;
+    if (depth > 0) error += " (it has " + std::to_string(depth) + " bits)";
     return false;
   }
-  const SDL_PixelFormat* format = surface->format;
-  if (format->palette || format->BitsPerPixel < 15) {
-    error = "cannot show the picture on this display: its pixels have " +
-            std::to_string(format->BitsPerPixel) + " bits" +
-            (format->palette ? " through a palette" : "") +
-            ", and the picture needs true colour of 15 bits or more";
+  if (!SDL_GetWindowSurface(window)) {
+    error = "cannot show the picture: ";
+    error += *SDL_GetError() ? SDL_GetError() : "the window has no pixels";
     return false;
   }
   return true;

@@ -99,6 +99,14 @@ bool x11_pointer(int& x, int& y) {
                        &mask) != 0;
 }
 
+int x11_depth() {
+  XWindowAttributes attributes;
+  if (!display || !window ||
+      !XGetWindowAttributes(display, window, &attributes))
+    return 0;
+  return attributes.depth;
+}
+
 x11_state x11_window_state(std::string& reason) {
   if (!display || !window || !error_seen) return x11_state::fine;
   if (!window_exists()) return x11_state::window_gone;

@@ -24,6 +24,9 @@ void stop_x11_window();
 // screen.
 bool x11_pointer(int& x, int& y);
 
+// The window's depth in bits per pixel, 0 when unknown.
+int x11_depth();
+
 enum class x11_state { fine, window_gone, failed };
 // Whether the display has reported an error since the window opened: the
 // window destroyed by another program, or any other error, whose text is
