@@ -24,9 +24,13 @@ static uint16_t pressed_since_poll = 0;
 static bool close_asked = false;
 static bool on_x11 = false;      // x11_window.h
 static bool on_wayland = false;  // wayland_window.h
-// Chosen by the video driver that SDL started: the window's own pixels
-// where the driver has them (X11), else an SDL renderer (window_renderer.h).
-static bool through_renderer = false;
+// How the picture reaches the window, by the video driver that SDL started:
+// into the window's own pixels where the driver has them (X11), in buffers
+// of the program's own on Wayland (wayland_window.h), else through an SDL
+// renderer (window_renderer.h).
+enum class presentation { window_pixels, wayland_buffers, renderer };
+static bool x11_driver = false;
+static presentation path = presentation::window_pixels;
 static bool window_failed = false;
 static int64_t frames_presented = 0;
 static int pointer_x = 0, pointer_y = 0;
@@ -58,8 +62,8 @@ bool start_video(std::string& reason) {
     return false;
   }
   const char* driver = SDL_GetCurrentVideoDriver();
-  through_renderer = !driver || std::strcmp(driver, "x11") != 0;
-  if (!through_renderer) {
+  x11_driver = driver && std::strcmp(driver, "x11") == 0;
+  if (x11_driver) {
     // On X11 the picture is drawn straight into the window's own pixels, not
     // through an OpenGL texture, which on a machine without a graphics card
     // would start a software OpenGL with a thread per core. Only a default:
@@ -133,7 +137,6 @@ bool open_window(std::string& error) {
   SDL_SetWindowMinimumSize(window, std::min(width, PICTURE_WIDTH),
                            std::min(height, PICTURE_HEIGHT));
   on_x11 = start_x11_window(window);
-  on_wayland = start_wayland_window(window);
   window_failed = false;
   pressed_since_poll = 0;
   close_asked = false;
@@ -141,11 +144,16 @@ bool open_window(std::string& error) {
   window_stale = true;
   std::string reason;
   bool can_show = true;
-  if (!through_renderer) {
+  if (x11_driver) {
+    path = presentation::window_pixels;
     can_show = check_window_pixels(error);
-  } else if (!open_renderer(window, reason)) {
+  } else if ((on_wayland = start_wayland_window(window, reason))) {
+    path = presentation::wayland_buffers;
+  } else if (!reason.empty() || !open_renderer(window, reason)) {
     error = "cannot show the picture: " + reason;
     can_show = false;
+  } else {
+    path = presentation::renderer;
   }
   if (!can_show) close_window();
   return can_show;
@@ -281,11 +289,55 @@ static bool show_through_renderer(const shown_frame& frame,
   return true;
 }
 
+// In the program's own buffers (Wayland): the window's pixels, margins and
+// all, kept here; a change that finds no free buffer is given at a later
+// refresh.
+static bool show_in_wayland_buffers(const shown_frame& frame,
+                                    std::string& reason) {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  if (width <= 0 || height <= 0) return true;
+  bool fresh = false;
+  uint32_t* pixels = wayland_pixels(width, height, fresh);
+  if (fresh) window_stale = true;
+  pixel_rect picture = fit_picture(width, height);
+
+  std::array<uint32_t, 256> table = argb_palette(frame);
+  bool whole = false;
+  row_spans spans = spans_to_draw(frame, table, whole);
+  pixel_rect part = {0, 0, 0, 0};
+  if (picture.width > 0 && picture.height > 0) {
+    part = scale_picture(
+        frame.pixels.data(), table, picture.width, picture.height, spans,
+        pixels + int64_t(picture.y) * width + picture.x, width);
+  }
+  pixel_rect changed = {picture.x + part.x, picture.y + part.y, part.width,
+                        part.height};
+  if (whole) changed = {0, 0, width, height};
+  bool drawn = whole || part.width > 0;
+  if (!drawn && !wayland_change_waiting()) return true;
+  if (!present_wayland(drawn ? changed : pixel_rect{0, 0, 0, 0}, reason)) {
+    return false;
+  }
+  if (drawn) note_shown(frame, table);
+  return true;
+}
+
 void show_picture(const shown_frame& frame) {
   if (!window || window_failed) return;
   std::string reason;
-  bool shown = through_renderer ? show_through_renderer(frame, reason)
-                                : show_in_window_pixels(frame, reason);
+  bool shown = true;
+  switch (path) {
+    case presentation::window_pixels:
+      shown = show_in_window_pixels(frame, reason);
+      break;
+    case presentation::wayland_buffers:
+      shown = show_in_wayland_buffers(frame, reason);
+      break;
+    case presentation::renderer:
+      shown = show_through_renderer(frame, reason);
+      break;
+  }
   if (!shown) report_failure("cannot show the picture", reason);
 }
 
