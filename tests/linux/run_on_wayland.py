@@ -17,8 +17,8 @@ import subprocess
 import sys
 import tempfile
 
-from run_in_window import (POINTS_AT_3X, Display, Failure, Program, raw_rgb,
-                           shell_status, wait_for)
+from run_in_window import (POINTS_AT_3X, Display, Failure, Program,
+                           letterboxed, raw_rgb, shell_status, wait_for)
 
 SCREEN = (1600, 1200)  # the Xvfb's
 OUTPUT = (1280, 1024)  # weston's, a window at the Xvfb's top left
@@ -164,6 +164,13 @@ class Session:
                         "--scale", "3", "--aspect"], check=True, timeout=60)
         return raw_rgb(path)
 
+    def shot_raster(self, yaw, pitch):
+        """The 320x200 frame as RGB, through the DAC as shown."""
+        path = os.path.join(self.workdir, "raster-%d-%d.png" % (yaw, pitch))
+        subprocess.run([self.args.shot, str(yaw), str(pitch), "-o", path],
+                       check=True, timeout=60)
+        return raw_rgb(path)
+
     def wait_for_picture(self, expected, what):
         """Captures until the output shows `expected` somewhere, whole;
         gives where."""
@@ -236,6 +243,37 @@ def turn_and_click(session):
     session.check_ended(0, "a click")
 
 
+def full_screen(session):
+    """Alt+Enter: the window fills the output, the picture letterboxed in
+    it, each pixel the source pixel under its centre; the pointer in the
+    bottom right corner, in the margin, turns the cube to the last pixel
+    (the compositor's cursor there, a few pixels of the margin, is left
+    out)."""
+    session.start()
+    # weston's keyboard follows the focus of its window on the Xvfb.
+    session.display.run("xdotool", "windowfocus", session.compositor.window)
+    session.display.run("xdotool", "key", "alt+Return")
+    corner = (OUTPUT[0] - 1, OUTPUT[1] - 1)
+    session.move_pointer(*corner)
+    expected = letterboxed(session.shot_raster(126, 199), *OUTPUT)
+    cursor = 8  # its square at the corner
+    stride = OUTPUT[0] * 3
+
+    def shown():
+        pixels = bytearray(session.capture())
+        for row in range(OUTPUT[1] - cursor, OUTPUT[1]):
+            end = (row + 1) * stride
+            pixels[end - cursor * 3:end] = expected[end - cursor * 3:end]
+        return pixels == expected
+    try:
+        wait_for(shown, "the full-screen picture", interval=0.1)
+    except Failure:
+        raise Failure("the full-screen picture: not shown; see output-%d.png"
+                      % session.captures)
+    session.display.run("xdotool", "click", "1")
+    session.check_ended(0, "a click in full screen")
+
+
 def compositor_dies(session):
     """The compositor's end: the display-error line and status 1, the
     terminal as it was."""
@@ -253,6 +291,7 @@ def compositor_dies(session):
 SCENARIOS = {
     "turn_and_click": turn_and_click,
     "compositor_dies": compositor_dies,
+    "full_screen": full_screen,
 }
 
 
