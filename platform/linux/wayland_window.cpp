@@ -2,6 +2,7 @@
 
 #include <SDL_syswm.h>
 
+#include <cerrno>
 #include <cstring>
 
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)

@@ -267,7 +267,7 @@ static bool show_in_window_pixels(const shown_frame& frame,
   return true;
 }
 
-// Through the renderer (Wayland and any driver without window pixels).
+// Through the renderer (any other driver without window pixels).
 static bool show_through_renderer(const shown_frame& frame,
                                   std::string& reason) {
   int width = 0, height = 0;
