@@ -28,6 +28,9 @@ xvfb=$!
 pids+=("$xvfb")
 read -r -t 30 -u "$display_fd" number
 export DISPLAY=:$number
+# Off weston's window: weston's x11 backend takes the pointer's place from
+# the X server where it enters the window, then follows its motion.
+xdotool mousemove 1550 1150
 
 mkdir -m 700 "$work/runtime"
 printf '[core]\nidle-time=0\n[shell]\npanel-position=none\n' >"$work/weston.ini"

@@ -32,8 +32,10 @@ locking=false
 animation=none
 startup-animation=none
 """
-# (x, y) of the Xvfb off weston's window: the pointer away from the
-# compositor.
+# (x, y) of the Xvfb off weston's window. weston's x11 backend takes the
+# pointer's place from the X server only where the pointer enters its
+# window and follows it by the differences of later motion, so the pointer
+# is placed by entering from here, and weston starts with it here.
 AWAY = (SCREEN[0] - 50, SCREEN[1] - 50)
 WIDTH, HEIGHT = 960, 720
 
@@ -127,6 +129,23 @@ def find_picture(pixels, expected):
             return x, y
 
 
+# The compositor's pointer, drawn mostly right of and below its place.
+CURSOR_BOX = (-8, -8, 32, 32)  # left, top, right, bottom of it
+
+
+def without_cursor(pixels, expected, x, y):
+    """`pixels`, a WIDTH x HEIGHT region, with `expected`'s pixels where the
+    compositor's cursor may be drawn, at (x, y) of the region."""
+    pixels = bytearray(pixels)
+    stride = WIDTH * 3
+    left, top, right, bottom = CURSOR_BOX
+    for row in range(max(y + top, 0), min(y + bottom, HEIGHT)):
+        start = row * stride + max(x + left, 0) * 3
+        end = row * stride + min(x + right, WIDTH) * 3
+        pixels[start:end] = expected[start:end]
+    return bytes(pixels)
+
+
 def margin_free(pixels, x, y):
     """No black margin of the window beside the picture at (x, y): the
     lines just outside it are not all black (the window is WIDTH x HEIGHT,
@@ -148,6 +167,7 @@ class Session:
         self.args = args
         self.workdir = workdir
         self.display = Display(workdir, "%dx%dx24" % SCREEN)
+        self.display.run("xdotool", "mousemove", str(AWAY[0]), str(AWAY[1]))
         self.compositor = None
         self.program = None
         self.captures = 0
@@ -186,14 +206,14 @@ class Session:
                           (what, self.captures))
 
     def move_pointer(self, x, y):
-        """To (x, y) of weston's output."""
-        self.display.run("xdotool", "mousemove", "--window",
-                         self.compositor.window, str(x), str(y))
+        """To (x, y) of weston's output, entering it from away."""
+        self.display.run("xdotool", "mousemove", str(AWAY[0]), str(AWAY[1]),
+                         "mousemove", "--window", self.compositor.window,
+                         str(x), str(y))
 
     def start(self):
         """zcube past its prompt, its window shown with the pointer away
         from it: where the window lies in the output."""
-        self.display.run("xdotool", "mousemove", str(AWAY[0]), str(AWAY[1]))
         self.program = Program(self.args.zcube,
                                self.compositor.client_env(), self.workdir)
         self.found_settings = self.program.found_settings
@@ -232,10 +252,15 @@ def turn_and_click(session):
     away_x = x0 // 2 if x0 > OUTPUT[0] - WIDTH - x0 else \
         (x0 + WIDTH + OUTPUT[0]) // 2
     for x, y, yaw, pitch in POINTS_AT_3X[:2]:
+        expected = session.shot_at_3x(yaw, pitch)
+        what = "yaw %d, pitch %d" % (yaw, pitch)
         session.move_pointer(x0 + x, y0 + y)
+        wait_for(lambda: without_cursor(
+            region(session.capture(), x0, y0, WIDTH, HEIGHT), expected, x,
+            y) == expected, what + " with the pointer over the window",
+            interval=0.1)
         session.move_pointer(away_x, y0 + HEIGHT // 2)
-        where = session.wait_for_picture(session.shot_at_3x(yaw, pitch),
-                                         "yaw %d, pitch %d" % (yaw, pitch))
+        where = session.wait_for_picture(expected, what + " after it left")
         if where != (x0, y0):
             raise Failure("the window moved from %s to %s" % ((x0, y0), where))
     session.move_pointer(x0 + WIDTH // 2, y0 + HEIGHT // 2)
