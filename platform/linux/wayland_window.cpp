@@ -25,35 +25,26 @@ wl_display* display_on_queue = nullptr;
 wl_registry* registry = nullptr;
 wl_shm* shm = nullptr;
 
-// The window's pixels as last drawn.
-std::vector<uint32_t> pixels;
-int width = 0, height = 0;
-
-constexpr pixel_rect NOTHING = {0, 0, 0, 0};
-
-pixel_rect joined(const pixel_rect& a, const pixel_rect& b) {
-  if (a.width <= 0 || a.height <= 0) return b;
-  if (b.width <= 0 || b.height <= 0) return a;
-  int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
-  int right = std::max(a.x + a.width, b.x + b.width);
-  int bottom = std::max(a.y + a.height, b.y + b.height);
-  return {left, top, right - left, bottom - top};
-}
+int width = 0, height = 0;  // of the buffers
 
 // The compositor reads a buffer until it lets it go: a frame is drawn into
-// one that is free, brought up to date where it is behind.
+// one that is free, from the frame it showed before, so that only what
+// changed since then is drawn again.
 struct shm_buffer {
   wl_buffer* buffer = nullptr;
   uint32_t* memory = nullptr;
   size_t bytes = 0;
   bool busy = false;
-  pixel_rect behind = NOTHING;  // where it differs from `pixels`
+  bool drawn = false;  // `indices` through `table` are in `memory`
+  std::vector<uint8_t> indices;
+  colour_table table{};
 };
 // Three: one shown, one on its way, one to draw into.
 std::array<shm_buffer, 3> buffers;
-// What changed since the compositor was last given a buffer.
-pixel_rect unsent = NOTHING;
-bool change_waiting = false;
+// What the compositor was last given.
+bool committed = false;
+std::vector<uint8_t> committed_indices;
+colour_table committed_table{};
 
 void on_release(void* data, wl_buffer*) {
   static_cast<shm_buffer*>(data)->busy = false;
@@ -102,7 +93,7 @@ bool make_buffer(shm_buffer& b, std::string& reason) {
   b.memory = static_cast<uint32_t*>(memory);
   b.bytes = bytes;
   b.busy = false;
-  b.behind = {0, 0, width, height};
+  b.drawn = false;
   wl_buffer_add_listener(b.buffer, &BUFFER_LISTENER, &b);
   return true;
 }
@@ -145,11 +136,9 @@ void stop_wayland_window() {
   queue = nullptr;
   surface = nullptr;
   display = nullptr;
-  pixels.clear();
-  pixels.shrink_to_fit();
   width = height = 0;
-  unsent = NOTHING;
-  change_waiting = false;
+  committed = false;
+  committed_indices.clear();
 }
 
 bool wayland_connection_lost(std::string& reason) {
@@ -162,66 +151,94 @@ bool wayland_connection_lost(std::string& reason) {
   return true;
 }
 
-uint32_t* wayland_pixels(int new_width, int new_height, bool& fresh) {
-  fresh = new_width != width || new_height != height;
-  if (fresh) {
-    for (shm_buffer& b : buffers) free_buffer(b);
-    width = new_width;
-    height = new_height;
-    pixels.assign(size_t(width) * size_t(height), 0xFF000000u);
-    unsent = {0, 0, width, height};
-    change_waiting = true;
+// The part of a `window_width` x `window_height` window whose pixels show
+// the source pixels in `spans`.
+static pixel_rect window_part(const row_spans& spans, int window_width,
+                              int window_height) {
+  int first_row = -1, last_row = -1, first = SHOWN_WIDTH, last = -1;
+  for (int row = 0; row < SHOWN_HEIGHT; ++row) {
+    const column_span& span = spans[size_t(row)];
+    if (span.last < span.first) continue;
+    if (first_row < 0) first_row = row;
+    last_row = row;
+    first = std::min(first, int(span.first));
+    last = std::max(last, int(span.last));
   }
-  return pixels.data();
+  if (first_row < 0) return {0, 0, 0, 0};
+  pixel_rect picture = fit_picture(window_width, window_height);
+  int x0 = first_showing(first, picture.width, SHOWN_WIDTH);
+  int x1 = first_showing(last + 1, picture.width, SHOWN_WIDTH);
+  int y0 = first_showing(first_row, picture.height, SHOWN_HEIGHT);
+  int y1 = first_showing(last_row + 1, picture.height, SHOWN_HEIGHT);
+  return {picture.x + x0, picture.y + y0, x1 - x0, y1 - y0};
 }
 
-bool present_wayland(const pixel_rect& changed, std::string& reason) {
-  if (!surface || width <= 0 || height <= 0) return true;
-  if (changed.width > 0 && changed.height > 0) {
-    unsent = joined(unsent, changed);
-    for (shm_buffer& b : buffers) b.behind = joined(b.behind, changed);
-    change_waiting = true;
+bool present_wayland(const uint8_t* indices, const colour_table& table,
+                     int window_width, int window_height, bool& presented,
+                     std::string& reason) {
+  presented = false;
+  if (!surface || window_width <= 0 || window_height <= 0) return true;
+  if (window_width != width || window_height != height) {
+    for (shm_buffer& b : buffers) free_buffer(b);
+    width = window_width;
+    height = window_height;
+    committed = false;
   }
-  if (!change_waiting) return true;
+  bool whole = !committed || table != committed_table;
+  row_spans changes =
+      whole ? whole_raster() : changed_spans(indices, committed_indices.data());
+  pixel_rect damage = whole ? pixel_rect{0, 0, width, height}
+                            : window_part(changes, width, height);
+  if (damage.width <= 0 || damage.height <= 0) return true;  // it has it
   // Lets go of the buffers the compositor has let go of.
   if (wl_display_dispatch_queue_pending(display, queue) < 0) return true;
-  shm_buffer* free = nullptr;
+  shm_buffer* target = nullptr;
   for (shm_buffer& b : buffers) {
-    if (!b.busy && (b.buffer || !free)) free = &b;
-    if (free && free->buffer) break;
+    if (!b.busy && (b.buffer || !target)) target = &b;
+    if (target && target->buffer) break;
   }
-  if (!free) return true;  // all in use: given at a later refresh
-  if (!free->buffer && !make_buffer(*free, reason)) return false;
+  if (!target) return true;  // all in use: given at a later refresh
+  if (!target->buffer && !make_buffer(*target, reason)) return false;
 
-  const pixel_rect& part = free->behind;
-  for (int row = part.y; row < part.y + part.height; ++row) {
-    size_t at = size_t(row) * size_t(width) + size_t(part.x);
-    std::memcpy(free->memory + at, pixels.data() + at,
-                size_t(part.width) * sizeof(uint32_t));
+  pixel_rect picture = fit_picture(width, height);
+  row_spans spans;
+  if (!target->drawn || target->table != table) {
+    std::fill(target->memory, target->memory + size_t(width) * size_t(height),
+              0xFF000000u);  // black margins
+    spans = whole_raster();
+  } else {
+    spans = changed_spans(indices, target->indices.data());
   }
-  free->behind = NOTHING;
-  wl_surface_attach(surface, free->buffer, 0, 0);
-  wl_surface_damage(surface, unsent.x, unsent.y, unsent.width, unsent.height);
+  if (picture.width > 0 && picture.height > 0) {
+    scale_picture(indices, table, picture.width, picture.height, spans,
+                  target->memory + int64_t(picture.y) * width + picture.x,
+                  width);
+  }
+  target->indices.assign(indices, indices + SHOWN_PIXELS);
+  target->table = table;
+  target->drawn = true;
+
+  wl_surface_attach(surface, target->buffer, 0, 0);
+  wl_surface_damage(surface, damage.x, damage.y, damage.width, damage.height);
   wl_surface_commit(surface);
   wl_display_flush(display);
-  free->busy = true;
-  unsent = NOTHING;
-  change_waiting = false;
+  target->busy = true;
+  committed = true;
+  committed_indices.assign(indices, indices + SHOWN_PIXELS);
+  committed_table = table;
+  presented = true;
   return true;
 }
-
-bool wayland_change_waiting() { return change_waiting; }
 
 #else
 
 bool start_wayland_window(SDL_Window*, std::string&) { return false; }
 void stop_wayland_window() {}
 bool wayland_connection_lost(std::string&) { return false; }
-uint32_t* wayland_pixels(int, int, bool& fresh) {
-  fresh = false;
-  return nullptr;
+bool present_wayland(const uint8_t*, const colour_table&, int, int,
+                     bool& presented, std::string&) {
+  presented = false;
+  return false;
 }
-bool present_wayland(const pixel_rect&, std::string&) { return false; }
-bool wayland_change_waiting() { return false; }
 
 #endif

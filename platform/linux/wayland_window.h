@@ -5,8 +5,10 @@
 // picture could only go by OpenGL, which on a machine without a graphics
 // card is a software OpenGL redrawing the whole window for every frame. So
 // the picture is given to the compositor here, in shared-memory buffers
-// attached to SDL's own surface, with only the part that changed copied and
-// marked damaged: about what the window's own pixels cost on X11.
+// attached to SDL's own surface, each redrawn only where the picture changed
+// since that buffer last showed it, and only the part that changed since
+// the last buffer given marked damaged: about what the window's own pixels
+// cost on X11.
 //
 // It also notices when the connection to the compositor is lost, which SDL
 // reports only as a request to quit, so that the run ends as on any other
@@ -19,6 +21,7 @@
 #include <string>
 
 #include "platform/linux/window_geometry.h"
+#include "platform/virtual/picture.h"
 
 // Takes over `window` when it is a Wayland one; false otherwise, or when
 // the compositor offers no shared memory (then `reason` says so).
@@ -29,15 +32,11 @@ void stop_wayland_window();
 // says why.
 bool wayland_connection_lost(std::string& reason);
 
-// The window's pixels, `width` x `height` 0xXXRRGGBB, row after row, as last
-// drawn; `fresh` is set when they were made anew (the size changed) and so
-// hold nothing yet.
-uint32_t* wayland_pixels(int width, int height, bool& fresh);
-
-// Gives the compositor the pixels with `changed` (width 0 for nothing new)
-// and any earlier change that could not be given yet, when a buffer is
-// free; false, with `reason`, when that failed.
-bool present_wayland(const pixel_rect& changed, std::string& reason);
-
-// Whether a change is still waiting for a free buffer.
-bool wayland_change_waiting();
+// Gives the compositor the frame `indices` (SHOWN_PIXELS of them) through
+// `table` as the window of `width` x `height` shows it, when it differs
+// from what the compositor was last given and a buffer is free; else the
+// frame waits for a later call. `presented` says whether it was given;
+// false, with `reason`, when that failed.
+bool present_wayland(const uint8_t* indices, const colour_table& table,
+                     int width, int height, bool& presented,
+                     std::string& reason);

@@ -289,37 +289,19 @@ static bool show_through_renderer(const shown_frame& frame,
   return true;
 }
 
-// In the program's own buffers (Wayland): the window's pixels, margins and
-// all, kept here; a change that finds no free buffer is given at a later
-// refresh.
+// In the program's own buffers (Wayland), which tell themselves what
+// changed; a frame that finds no buffer free is given at a later refresh.
 static bool show_in_wayland_buffers(const shown_frame& frame,
                                     std::string& reason) {
   int width = 0, height = 0;
   SDL_GetWindowSize(window, &width, &height);
-  if (width <= 0 || height <= 0) return true;
-  bool fresh = false;
-  uint32_t* pixels = wayland_pixels(width, height, fresh);
-  if (fresh) window_stale = true;
-  pixel_rect picture = fit_picture(width, height);
-
   std::array<uint32_t, 256> table = argb_palette(frame);
-  bool whole = false;
-  row_spans spans = spans_to_draw(frame, table, whole);
-  pixel_rect part = {0, 0, 0, 0};
-  if (picture.width > 0 && picture.height > 0) {
-    part = scale_picture(
-        frame.pixels.data(), table, picture.width, picture.height, spans,
-        pixels + int64_t(picture.y) * width + picture.x, width);
-  }
-  pixel_rect changed = {picture.x + part.x, picture.y + part.y, part.width,
-                        part.height};
-  if (whole) changed = {0, 0, width, height};
-  bool drawn = whole || part.width > 0;
-  if (!drawn && !wayland_change_waiting()) return true;
-  if (!present_wayland(drawn ? changed : pixel_rect{0, 0, 0, 0}, reason)) {
+  bool presented = false;
+  if (!present_wayland(frame.pixels.data(), table, width, height, presented,
+                       reason)) {
     return false;
   }
-  if (drawn) note_shown(frame, table);
+  if (presented) note_shown(frame, table);
   return true;
 }
 

@@ -22,7 +22,6 @@ from run_in_window import (POINTS_AT_3X, Display, Failure, Program,
 
 SCREEN = (1600, 1200)  # the Xvfb's
 OUTPUT = (1280, 1024)  # weston's, a window at the Xvfb's top left
-BACKGROUND = b"\x20\x40\x60"
 WESTON_INI = """[core]
 idle-time=0
 [shell]
@@ -168,10 +167,13 @@ class Session:
         self.workdir = workdir
         self.display = Display(workdir, "%dx%dx24" % SCREEN)
         self.display.run("xdotool", "mousemove", str(AWAY[0]), str(AWAY[1]))
-        self.compositor = None
         self.program = None
         self.captures = 0
-        self.compositor = Compositor(self.display, workdir)
+        try:
+            self.compositor = Compositor(self.display, workdir)
+        except BaseException:
+            self.display.close()
+            raise
 
     def capture(self):
         self.captures += 1
@@ -235,8 +237,7 @@ class Session:
     def close(self):
         if self.program:
             self.program.close()
-        if self.compositor:
-            self.compositor.close()
+        self.compositor.close()
         self.display.close()
 
 
