@@ -59,11 +59,16 @@ class Compositor:
              "--width=%d" % OUTPUT[0], "--height=%d" % OUTPUT[1]],
             env=env, stdin=subprocess.DEVNULL, stdout=self.log,
             stderr=self.log)
-        wait_for(lambda: self.process.poll() is not None or os.path.exists(
-            os.path.join(self.runtime, self.socket)), "weston's socket")
-        if self.process.poll() is not None:
-            raise Failure("weston did not start; see weston.log")
-        self.window = wait_for(self.output_window, "weston's window")
+        try:
+            wait_for(lambda: self.process.poll() is not None or
+                     os.path.exists(os.path.join(self.runtime, self.socket)),
+                     "weston's socket")
+            if self.process.poll() is not None:
+                raise Failure("weston did not start; see weston.log")
+            self.window = wait_for(self.output_window, "weston's window")
+        except BaseException:
+            self.close()
+            raise
 
     def output_window(self):
         """weston's output window on the Xvfb, once it is there."""
