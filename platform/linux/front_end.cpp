@@ -13,8 +13,8 @@ constexpr uint16_t ENTER_KEY = 13;
 
 static bool window_failed = false;
 
-static void report_window_failure(const std::string& reason) {
-  std::fprintf(stderr, "zcube: cannot open a window: %s\n", reason.c_str());
+static void report_window_failure(const std::string& error) {
+  std::fprintf(stderr, "zcube: %s\n", error.c_str());
   window_failed = true;
 }
 
@@ -32,8 +32,8 @@ void connect_front_end(virtual_pc& pc, bool keys_without_terminal) {
       close_window();
       return;
     }
-    std::string reason;
-    if (!open_window(reason)) report_window_failure(reason);
+    std::string error;
+    if (!open_window(error)) report_window_failure(error);
   };
   hooks.on_refresh = [](const shown_frame& frame) { show_picture(frame); };
   // The window's events are handled at the program's mouse poll, so they

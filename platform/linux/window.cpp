@@ -2,9 +2,13 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
+#include "platform/linux/wayland_window.h"
+#include "platform/linux/window_renderer.h"
 #include "platform/linux/x11_window.h"
 #include "platform/virtual/picture.h"
 
@@ -18,7 +22,15 @@ static SDL_Window* window = nullptr;
 static SDL_Surface* scratch = nullptr;
 static uint16_t pressed_since_poll = 0;
 static bool close_asked = false;
-static bool on_x11 = false;  // x11_window.h
+static bool on_x11 = false;      // x11_window.h
+static bool on_wayland = false;  // wayland_window.h
+// How the picture reaches the window, by the video driver that SDL started:
+// into the window's own pixels where the driver has them (X11), in buffers
+// of the program's own on Wayland (wayland_window.h), else through an SDL
+// renderer (window_renderer.h).
+enum class presentation { window_pixels, wayland_buffers, renderer };
+static bool x11_driver = false;
+static presentation path = presentation::window_pixels;
 static bool window_failed = false;
 static int64_t frames_presented = 0;
 static int pointer_x = 0, pointer_y = 0;
@@ -32,11 +44,6 @@ static std::array<uint32_t, 256> shown_table;
 bool start_video(std::string& reason) {
   // The program's own handlers end the run on the stop signals.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // The picture is drawn straight into the window's own pixels, not through an
-  // OpenGL texture, which on a machine without a graphics card would start a
-  // software OpenGL with a thread per core. Only a default:
-  // SDL_FRAMEBUFFER_ACCELERATION in the environment still chooses otherwise.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Every press of a button over the window reaches the mouse driver, as
   // on the PC, also the one that gives the window the focus.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -55,6 +62,17 @@ bool start_video(std::string& reason) {
     reason = SDL_GetError();
     return false;
   }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  x11_driver = driver && std::strcmp(driver, "x11") == 0;
+  if (x11_driver) {
+    // On X11 the picture is drawn straight into the window's own pixels, not
+    // through an OpenGL texture, which on a machine without a graphics card
+    // would start a software OpenGL with a thread per core. Only a default:
+    // SDL_FRAMEBUFFER_ACCELERATION in the environment still chooses
+    // otherwise.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    watch_x11_connection();
+  }
   // Where motion events still come (not X11), the position is taken from
   // SDL's mouse state all the same: they need not be queued.
   SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
@@ -67,39 +85,100 @@ void stop_video() {
   SDL_Quit();
 }
 
-bool open_window(std::string& reason) {
-  if (window) return true;
-  window =
-      SDL_CreateWindow("zcube", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                       PICTURE_WIDTH * DEFAULT_SCALE,
-                       PICTURE_HEIGHT * DEFAULT_SCALE, SDL_WINDOW_RESIZABLE);
-  if (!window) {
-    reason = SDL_GetError();
+// 960x720, or on a screen too small for that the largest 4:3 size that
+// fits, so that no part of the picture starts off the screen.
+static void first_size(int& width, int& height) {
+  width = PICTURE_WIDTH * DEFAULT_SCALE;
+  height = PICTURE_HEIGHT * DEFAULT_SCALE;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
+  if (usable.w >= width && usable.h >= height) return;
+  pixel_rect fit = fit_picture(usable.w, usable.h);
+  width = std::max(fit.width, 1);
+  height = std::max(fit.height, 1);
+}
+
+static bool is_true_colour(const SDL_PixelFormat* format) {
+  return format->BytesPerPixel == 4;
+}
+
+// Whether the window's own pixels can show the picture's colours: 15 bits
+// or more of direct colour. Through a palette or in fewer bits the picture
+// would be wrong.
+static bool check_window_pixels(std::string& error) {
+  uint32_t format = SDL_GetWindowPixelFormat(window);
+  if (format == SDL_PIXELFORMAT_UNKNOWN || SDL_ISPIXELFORMAT_INDEXED(format) ||
+      SDL_BITSPERPIXEL(format) < 15) {
+    error =
+        "cannot show the picture on this display: its pixels are not true "
+        "colour of 15 bits or more";
+    int depth = on_x11 ? x11_depth() : 0;
+    if (depth > 0) error += " (it has " + std::to_string(depth) + " bits)";
     return false;
   }
-  SDL_SetWindowMinimumSize(window, PICTURE_WIDTH, PICTURE_HEIGHT);
+  if (!SDL_GetWindowSurface(window)) {
+    error = "cannot show the picture: ";
+    error += *SDL_GetError() ? SDL_GetError() : "the window has no pixels";
+    return false;
+  }
+  return true;
+}
+
+bool open_window(std::string& error) {
+  if (window) return true;
+  int width = 0, height = 0;
+  first_size(width, height);
+  window =
+      SDL_CreateWindow("zcube", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       width, height, SDL_WINDOW_RESIZABLE);
+  if (!window) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window, std::min(width, PICTURE_WIDTH),
+                           std::min(height, PICTURE_HEIGHT));
   on_x11 = start_x11_window(window);
   window_failed = false;
   pressed_since_poll = 0;
   close_asked = false;
   frames_presented = 0;
   window_stale = true;
-  return true;
+  std::string reason;
+  bool can_show = true;
+  if (x11_driver) {
+    path = presentation::window_pixels;
+    can_show = check_window_pixels(error);
+  } else if ((on_wayland = start_wayland_window(window, reason))) {
+    path = presentation::wayland_buffers;
+  } else if (!reason.empty() || !open_renderer(window, reason)) {
+    error = "cannot show the picture: " + reason;
+    can_show = false;
+  } else {
+    path = presentation::renderer;
+  }
+  if (!can_show) close_window();
+  return can_show;
 }
 
 void close_window() {
   if (scratch) SDL_FreeSurface(scratch);
   scratch = nullptr;
+  close_renderer();
   if (!window) return;
   stop_x11_window();
+  stop_wayland_window();
   on_x11 = false;
+  on_wayland = false;
   SDL_DestroyWindow(window);
   window = nullptr;
   SDL_PumpEvents();  // lets the window go from the screen now
 }
 
-static bool is_true_colour(const SDL_PixelFormat* format) {
-  return format->BytesPerPixel == 4;
+// A display error ends the run: said once, as `zcube: ...`.
+static void report_failure(const char* what, const std::string& reason) {
+  if (window_failed) return;
+  std::fprintf(stderr, "zcube: %s: %s\n", what, reason.c_str());
+  window_failed = true;
 }
 
 // The picture's pixels are made in a surface of the window's own format
@@ -139,12 +218,15 @@ static void note_shown(const shown_frame& frame,
   ++frames_presented;
 }
 
-void show_picture(const shown_frame& frame) {
-  if (!window) return;
+// Into the window's own pixels (X11).
+static bool show_in_window_pixels(const shown_frame& frame,
+                                  std::string& reason) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (!surface) return;
-  SDL_Surface* target = drawing_surface(surface);
-  if (!target) return;
+  SDL_Surface* target = surface ? drawing_surface(surface) : nullptr;
+  if (!target) {
+    reason = *SDL_GetError() ? SDL_GetError() : "the window has no pixels";
+    return false;
+  }
 
   std::array<uint32_t, 256> table = argb_palette(frame);
   if (target == surface) {
@@ -154,12 +236,15 @@ void show_picture(const shown_frame& frame) {
     }
   }
   pixel_rect picture = fit_picture(surface->w, surface->h);
-  if (picture.width <= 0 || picture.height <= 0) return;
+  if (picture.width <= 0 || picture.height <= 0) return true;
 
   bool whole = false;
   row_spans spans = spans_to_draw(frame, table, whole);
 
-  if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+  if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) {
+    reason = SDL_GetError();
+    return false;
+  }
   if (whole) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
   uint32_t* pixels = static_cast<uint32_t*>(target->pixels);
   int pitch = target->pitch / 4;
@@ -167,15 +252,76 @@ void show_picture(const shown_frame& frame) {
       frame.pixels.data(), table, picture.width, picture.height, spans,
       pixels + int64_t(picture.y) * pitch + picture.x, pitch);
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-  if (!whole && part.width <= 0) return;  // the window already shows it
+  if (!whole && part.width <= 0) return true;  // the window already shows it
 
   SDL_Rect changed = {0, 0, surface->w, surface->h};
   if (!whole) {
     changed = {picture.x + part.x, picture.y + part.y, part.width, part.height};
   }
-  if (target != surface) SDL_BlitSurface(target, &changed, surface, &changed);
-  SDL_UpdateWindowSurfaceRects(window, &changed, 1);
+  if ((target != surface &&
+       SDL_BlitSurface(target, &changed, surface, &changed) != 0) ||
+      SDL_UpdateWindowSurfaceRects(window, &changed, 1) != 0) {
+    reason = SDL_GetError();
+    return false;
+  }
   note_shown(frame, table);
+  return true;
+}
+
+// Through the renderer (any other driver without window pixels).
+static bool show_through_renderer(const shown_frame& frame,
+                                  std::string& reason) {
+  int width = 0, height = 0;
+  if (!renderer_output_size(width, height, reason)) return false;
+  pixel_rect picture = fit_picture(width, height);
+  if (picture.width <= 0 || picture.height <= 0) return true;
+  bool fresh = false;
+  uint32_t* pixels = renderer_picture(picture.width, picture.height, fresh);
+  if (fresh) window_stale = true;
+
+  std::array<uint32_t, 256> table = argb_palette(frame);
+  bool whole = false;
+  row_spans spans = spans_to_draw(frame, table, whole);
+  pixel_rect part = scale_picture(frame.pixels.data(), table, picture.width,
+                                  picture.height, spans, pixels, picture.width);
+  if (!whole && part.width <= 0) return true;  // the window already shows it
+  if (!present_renderer(picture, part, reason)) return false;
+  note_shown(frame, table);
+  return true;
+}
+
+// In the program's own buffers (Wayland), which tell themselves what
+// changed; a frame that finds no buffer free is given at a later refresh.
+static bool show_in_wayland_buffers(const shown_frame& frame,
+                                    std::string& reason) {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  std::array<uint32_t, 256> table = argb_palette(frame);
+  bool presented = false;
+  if (!present_wayland(frame.pixels.data(), table, width, height, presented,
+                       reason)) {
+    return false;
+  }
+  if (presented) note_shown(frame, table);
+  return true;
+}
+
+void show_picture(const shown_frame& frame) {
+  if (!window || window_failed) return;
+  std::string reason;
+  bool shown = true;
+  switch (path) {
+    case presentation::window_pixels:
+      shown = show_in_window_pixels(frame, reason);
+      break;
+    case presentation::wayland_buffers:
+      shown = show_in_wayland_buffers(frame, reason);
+      break;
+    case presentation::renderer:
+      shown = show_through_renderer(frame, reason);
+      break;
+  }
+  if (!shown) report_failure("cannot show the picture", reason);
 }
 
 static uint16_t driver_buttons(uint32_t sdl_buttons) {
@@ -222,6 +368,11 @@ window_input poll_window() {
       case SDL_WINDOWEVENT:
         handle_window_event(event.window);
         break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        forget_renderer_texture();  // sent again, whole
+        window_stale = true;
+        break;
       case SDL_MOUSEBUTTONDOWN:
         pressed_since_poll |= driver_buttons(SDL_BUTTON(event.button.button));
         break;
@@ -255,11 +406,13 @@ window_input poll_window() {
         close_asked = true;
         break;
       case x11_state::failed:
-        std::fprintf(stderr, "zcube: the display reported an error: %s\n",
-                     reason.c_str());
-        window_failed = true;
+        report_failure("the display reported an error", reason);
         break;
     }
+  }
+  std::string lost;
+  if (on_wayland && wayland_connection_lost(lost)) {
+    report_failure("the display reported an error", lost);
   }
   window_input input{{0, 0}, 0, close_asked, window_failed};
   input.buttons = uint16_t(driver_buttons(held) | pressed_since_poll);

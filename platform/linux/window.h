@@ -16,7 +16,11 @@ void stop_video();
 // The window appears with mode 13h and goes with text mode. While it is
 // open, every refresh of the emulated screen is shown in it; only what
 // changed since the last refresh is redrawn and sent to the display.
-bool open_window(std::string& reason);
+// open_window fails, with `error` the message after "zcube: ", when no
+// window opens ("cannot open a window: ...") or when it could not show the
+// picture ("cannot show the picture: ..."; "cannot show the picture on
+// this display: ..." where the display's pixels cannot hold its colours).
+bool open_window(std::string& error);
 void close_window();
 void show_picture(const shown_frame& frame);
 
@@ -24,8 +28,10 @@ void show_picture(const shown_frame& frame);
 // gives the mouse as its driver would report it. A button pressed and let
 // go since the last call counts as pressed. `closed` is set once the
 // window's close button has been used or another program destroyed the
-// window; `failed` once the display reported any other error, which has
-// then been printed as a `zcube: ...` line.
+// window; `failed` once the display reported any other error or the
+// picture could not be shown, which has then been printed as a
+// `zcube: ...` line. Losing an X server ends the process at once
+// (x11_window.h); losing a Wayland compositor sets `failed`.
 struct window_input {
   driver_position position;
   uint16_t buttons;  // bit 0 left, bit 1 right, bit 2 middle

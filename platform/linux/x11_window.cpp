@@ -3,6 +3,9 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -41,7 +44,18 @@ void clear_input_selection(Window target) {
   }
 }
 
+[[noreturn]] int end_on_lost_connection(Display*) {
+  std::fflush(stdout);
+  std::fputs(
+      "zcube: the display reported an error: the connection to the X server "
+      "was lost\n",
+      stderr);
+  _exit(1);
+}
+
 }  // namespace
+
+void watch_x11_connection() { XSetIOErrorHandler(end_on_lost_connection); }
 
 bool start_x11_window(SDL_Window* sdl_window) {
   SDL_SysWMinfo info;
@@ -87,6 +101,14 @@ bool x11_pointer(int& x, int& y) {
   unsigned mask;
   return XQueryPointer(display, window, &root, &child, &root_x, &root_y, &x, &y,
                        &mask) != 0;
+}
+
+int x11_depth() {
+  XWindowAttributes attributes;
+  if (!display || !window ||
+      !XGetWindowAttributes(display, window, &attributes))
+    return 0;
+  return attributes.depth;
 }
 
 x11_state x11_window_state(std::string& reason) {

@@ -25,11 +25,22 @@ void stop_x11_window();
 // screen.
 bool x11_pointer(int& x, int& y);
 
+// The window's depth in bits per pixel, 0 when unknown.
+int x11_depth();
+
 enum class x11_state { fine, window_gone, failed };
 // Whether the display has reported an error since the window opened: the
 // window destroyed by another program, or any other error, whose text is
 // put into `reason`.
 x11_state x11_window_state(std::string& reason);
+
+// From SDL's start on an X11 display: the loss of the connection to the
+// server (its end, or a network failure) ends the process with the
+// program's own `zcube: the display reported an error: ...` line and status
+// 1, not with Xlib's line. Xlib allows no return from that error; the
+// terminal is never raw then, since the display is not used during the key
+// read.
+void watch_x11_connection();
 
 // Before SDL closes the display: errors still on their way (from the
 // destruction of a window that was already gone) reach the program's own

@@ -48,14 +48,15 @@ def shell_status(returncode):
 
 
 class Display:
-    """An Xvfb server on a free display number."""
+    """An Xvfb server on a free display number, its screen WIDTHxHEIGHTxDEPTH
+    `screen`."""
 
-    def __init__(self, workdir):
+    def __init__(self, workdir, screen="1280x1024x24"):
         read_end, write_end = os.pipe()
         self.log = open(os.path.join(workdir, "xvfb.log"), "wb")
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+             screen, "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdin=subprocess.DEVNULL,
             stdout=self.log, stderr=self.log)
         os.close(write_end)
@@ -91,6 +92,9 @@ class Display:
         return result
 
     def close(self):
+        if self.process.poll() is not None:
+            self.log.close()
+            return
         self.process.terminate()
         try:
             self.process.wait(timeout=10)
@@ -249,10 +253,10 @@ def raw_rgb(path, *extra):
 
 
 class Session:
-    def __init__(self, args, workdir):
+    def __init__(self, args, workdir, screen="1280x1024x24"):
         self.args = args
         self.workdir = workdir
-        self.display = Display(workdir)
+        self.display = Display(workdir, screen)
         self.program = None
         self.shots = 0
 
@@ -664,6 +668,61 @@ def stdin_not_a_terminal(session):
                       (process.returncode, stderr))
 
 
+def one_error_line(program, start):
+    lines = program.stderr().splitlines()
+    if len(lines) != 1 or not lines[0].startswith(start):
+        raise Failure("stderr is not one %r line: %r" %
+                      (start, program.stderr()))
+
+
+def eight_bit_display(session):
+    """A display of 256 colours cannot show the picture: the run ends at
+    once with a message rather than showing a window of one colour."""
+    program = session.start()
+    program.wait_for_key_read(session.found_settings)
+    program.type(b" ")
+    session.check_ended(1, "an 8-bit display")
+    one_error_line(program, "zcube: cannot show the picture on this display: ")
+
+
+def server_dies(session):
+    """The X server's end: the program's own line and status 1, not
+    Xlib's, and the terminal as it was."""
+    program, window = continue_at_prompt(session, b" ")
+    session.display.process.kill()
+    session.display.process.wait()
+    returncode = program.wait()
+    if shell_status(returncode) != 1:
+        raise Failure("the server's end: status %d, not 1" %
+                      shell_status(returncode))
+    if program.settings() != session.found_settings:
+        raise Failure("the server's end: the terminal settings changed")
+    one_error_line(program, "zcube: the display reported an error: ")
+
+
+def small_screen(session):
+    """On a screen smaller than 960x720, with no window manager, the window
+    takes the largest 4:3 size that fits, centred: all of it on the
+    screen, the far corner still turning the cube to the last pixel."""
+    program, window = continue_at_prompt(session, b" ")
+    result = session.display.run("xdotool", "getwindowgeometry", window)
+    text = result.stdout.decode()
+    if "Position: 0,0 " not in text or "Geometry: 640x480" not in text:
+        raise Failure("the window is not 640x480 at 0,0: %s" % text)
+    session.point_at(window, 639, 479)
+    session.expect_picture(window, 640, 480,
+                           letterboxed(session.shot_raster(126, 199), 640, 480),
+                           "the far corner")
+    session.click(1)
+    session.check_ended(0, "a click")
+
+
+# The screens of the scenarios that need another than the usual one.
+SCREENS = {
+    "eight_bit_display": "1280x1024x8",
+    "small_screen": "640x480x24",
+}
+
 SCENARIOS = {
     "turn_and_click": turn_and_click,
     "at_rest_over_and_beside": at_rest_over_and_beside,
@@ -683,6 +742,9 @@ SCENARIOS = {
     "sigterm_at_prompt": sigterm_at_prompt,
     "no_display": no_display,
     "stdin_not_a_terminal": stdin_not_a_terminal,
+    "eight_bit_display": eight_bit_display,
+    "server_dies": server_dies,
+    "small_screen": small_screen,
 }
 
 
@@ -699,7 +761,8 @@ def main():
     workdir = tempfile.mkdtemp(prefix="zcube-window-")
     session = None
     try:
-        session = Session(args, workdir)
+        session = Session(args, workdir,
+                          SCREENS.get(args.scenario, "1280x1024x24"))
         SCENARIOS[args.scenario](session)
     except (Failure, subprocess.SubprocessError) as failure:
         print("FAILED %s: %s (files in %s)" % (args.scenario, failure, workdir))
