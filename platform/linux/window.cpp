@@ -434,6 +434,7 @@ constexpr int LONGEST_WAIT_MS = 250;
 void wait_for_window_event(int timeout_ms) {
   // Outside the window only a question tells where the pointer is.
   if (pointer_over_window) timeout_ms = LONGEST_WAIT_MS;
+  if (on_x11 && x11_wait_for_event(timeout_ms)) return;
   SDL_EventState(SDL_MOUSEMOTION, SDL_ENABLE);
   SDL_WaitEventTimeout(nullptr, timeout_ms);
   SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);  // and drops those queued

@@ -3,6 +3,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -101,6 +102,14 @@ bool x11_pointer(int& x, int& y) {
   unsigned mask;
   return XQueryPointer(display, window, &root, &child, &root_x, &root_y, &x, &y,
                        &mask) != 0;
+}
+
+bool x11_wait_for_event(int timeout_ms) {
+  if (!display || !window) return false;
+  if (XEventsQueued(display, QueuedAfterFlush) > 0) return true;
+  pollfd connection{ConnectionNumber(display), POLLIN, 0};
+  poll(&connection, 1, timeout_ms);  // a signal ends it early, as it should
+  return true;
 }
 
 int x11_depth() {

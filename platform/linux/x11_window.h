@@ -25,6 +25,13 @@ void stop_x11_window();
 // screen.
 bool x11_pointer(int& x, int& y);
 
+// Waits until the display has an event for the program or `timeout_ms`
+// has passed; false when the window is not an X11 one. SDL's own wait is
+// not used on X11: it wakes itself through a second connection, and a
+// wake-up sent to the window just before it is destroyed comes back as an
+// error that only Xlib's default handler sees, which prints and exits.
+bool x11_wait_for_event(int timeout_ms);
+
 // The window's depth in bits per pixel, 0 when unknown.
 int x11_depth();
 
