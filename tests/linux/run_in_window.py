@@ -758,14 +758,22 @@ def main():
     parser.add_argument("--flood", required=True,
                         help="the program that floods the pointer with motion")
     args = parser.parse_args()
-    workdir = tempfile.mkdtemp(prefix="zcube-window-")
+    screen = SCREENS.get(args.scenario, "1280x1024x24")
+    return run_scenario(SCENARIOS[args.scenario], args.scenario,
+                        "zcube-window-",
+                        lambda workdir: Session(args, workdir, screen))
+
+
+def run_scenario(scenario, name, prefix, make_session):
+    """Runs one scenario in a folder of its own, kept only when it fails;
+    the status for the process."""
+    workdir = tempfile.mkdtemp(prefix=prefix)
     session = None
     try:
-        session = Session(args, workdir,
-                          SCREENS.get(args.scenario, "1280x1024x24"))
-        SCENARIOS[args.scenario](session)
+        session = make_session(workdir)
+        scenario(session)
     except (Failure, subprocess.SubprocessError) as failure:
-        print("FAILED %s: %s (files in %s)" % (args.scenario, failure, workdir))
+        print("FAILED %s: %s (files in %s)" % (name, failure, workdir))
         if session and session.program:
             print("output: %r" % session.program.text())
             print("stderr: %s" % session.program.stderr())
@@ -774,7 +782,7 @@ def main():
         if session:
             session.close()
     shutil.rmtree(workdir)
-    print("passed " + args.scenario)
+    print("passed " + name)
     return 0
 
 

@@ -11,14 +11,13 @@ Usage: run_on_wayland.py SCENARIO --zcube PATH --shot PATH
 
 import argparse
 import os
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 
 from run_in_window import (POINTS_AT_3X, Display, Failure, Program,
-                           letterboxed, raw_rgb, shell_status, wait_for)
+                           letterboxed, raw_rgb, run_scenario, shell_status,
+                           wait_for)
 
 SCREEN = (1600, 1200)  # the Xvfb's
 OUTPUT = (1280, 1024)  # weston's, a window at the Xvfb's top left
@@ -332,23 +331,9 @@ def main():
     parser.add_argument("--zcube", required=True)
     parser.add_argument("--shot", required=True)
     args = parser.parse_args()
-    workdir = tempfile.mkdtemp(prefix="zcube-wayland-")
-    session = None
-    try:
-        session = Session(args, workdir)
-        SCENARIOS[args.scenario](session)
-    except (Failure, subprocess.SubprocessError) as failure:
-        print("FAILED %s: %s (files in %s)" % (args.scenario, failure, workdir))
-        if session and session.program:
-            print("output: %r" % session.program.text())
-            print("stderr: %s" % session.program.stderr())
-        return 1
-    finally:
-        if session:
-            session.close()
-    shutil.rmtree(workdir)
-    print("passed " + args.scenario)
-    return 0
+    return run_scenario(SCENARIOS[args.scenario], args.scenario,
+                        "zcube-wayland-",
+                        lambda workdir: Session(args, workdir))
 
 
 if __name__ == "__main__":
