@@ -3,8 +3,9 @@
 #include <string>
 
 #include "driver/demo.h"
-#include "platform/linux/command_line.h"
+#include "platform/desktop/command_line.h"
 #include "platform/linux/front_end.h"
+#include "platform/linux/help_text.h"
 #include "platform/linux/terminal.h"
 #include "platform/linux/window.h"
 #include "platform/virtual/monotonic_clock.h"
@@ -13,7 +14,8 @@ int main(int argc, char** argv) {
   keep_standard_descriptors_open();
   int status = 0;
   bool window_at_once = false;
-  if (answer_command_line(argc, argv, status, window_at_once)) return status;
+  if (answer_command_line(argc, argv, LINUX_HELP, status, window_at_once))
+    return status;
   std::string reason;
   if (!start_video(reason)) {
     std::fprintf(stderr, "zcube: cannot open a window: %s\n", reason.c_str());

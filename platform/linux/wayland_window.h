@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/linux/window_geometry.h"
+#include "platform/desktop/window_geometry.h"
 #include "platform/virtual/picture.h"
 
 // Takes over `window` when it is a Wayland one; false otherwise, or when

@@ -12,10 +12,6 @@
 #include "platform/linux/x11_window.h"
 #include "platform/virtual/picture.h"
 
-constexpr int DEFAULT_SCALE = 3;
-constexpr int PICTURE_WIDTH = 320;  // square pixels, 4:3
-constexpr int PICTURE_HEIGHT = 240;
-
 static SDL_Window* window = nullptr;
 // Where the window's pixels are in another format than 32-bit true colour,
 // the picture is made here and converted by SDL.
@@ -39,7 +35,7 @@ static bool pointer_over_window = false;
 // What the window shows now, to redraw only what a refresh changes.
 static bool window_stale = true;
 static std::vector<uint8_t> shown_indices;
-static std::array<uint32_t, 256> shown_table;
+static colour_table shown_table;
 
 bool start_video(std::string& reason) {
   // The program's own handlers end the run on the stop signals.
@@ -88,14 +84,14 @@ void stop_video() {
 // 960x720, or on a screen too small for that the largest 4:3 size that
 // fits, so that no part of the picture starts off the screen.
 static void first_size(int& width, int& height) {
-  width = PICTURE_WIDTH * DEFAULT_SCALE;
-  height = PICTURE_HEIGHT * DEFAULT_SCALE;
+  window_size size = first_window_size(PICTURE_WIDTH * DEFAULT_SCALE,
+                                       PICTURE_HEIGHT * DEFAULT_SCALE, {}, 100);
   SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
-  if (usable.w >= width && usable.h >= height) return;
-  pixel_rect fit = fit_picture(usable.w, usable.h);
-  width = std::max(fit.width, 1);
-  height = std::max(fit.height, 1);
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    size = first_window_size(usable.w, usable.h, {}, 100);
+  }
+  width = size.width;
+  height = size.height;
 }
 
 static bool is_true_colour(const SDL_PixelFormat* format) {
@@ -201,8 +197,7 @@ static SDL_Surface* drawing_surface(SDL_Surface* window_surface) {
 // colours changed since the last picture shown (`whole`), else each row's
 // changed columns.
 static row_spans spans_to_draw(const shown_frame& frame,
-                               const std::array<uint32_t, 256>& table,
-                               bool& whole) {
+                               const colour_table& table, bool& whole) {
   whole = window_stale || table != shown_table ||
           shown_indices.size() != frame.pixels.size();
   return whole ? whole_raster()
@@ -210,8 +205,7 @@ static row_spans spans_to_draw(const shown_frame& frame,
 }
 
 // Remembers what the window shows now.
-static void note_shown(const shown_frame& frame,
-                       const std::array<uint32_t, 256>& table) {
+static void note_shown(const shown_frame& frame, const colour_table& table) {
   shown_indices = frame.pixels;
   shown_table = table;
   window_stale = false;
@@ -228,7 +222,7 @@ static bool show_in_window_pixels(const shown_frame& frame,
     return false;
   }
 
-  std::array<uint32_t, 256> table = argb_palette(frame);
+  colour_table table = argb_palette(frame);
   if (target == surface) {
     for (uint32_t& colour : table) {
       colour = SDL_MapRGB(surface->format, uint8_t(colour >> 16),
@@ -279,7 +273,7 @@ static bool show_through_renderer(const shown_frame& frame,
   uint32_t* pixels = renderer_picture(picture.width, picture.height, fresh);
   if (fresh) window_stale = true;
 
-  std::array<uint32_t, 256> table = argb_palette(frame);
+  colour_table table = argb_palette(frame);
   bool whole = false;
   row_spans spans = spans_to_draw(frame, table, whole);
   pixel_rect part = scale_picture(frame.pixels.data(), table, picture.width,
@@ -296,7 +290,7 @@ static bool show_in_wayland_buffers(const shown_frame& frame,
                                     std::string& reason) {
   int width = 0, height = 0;
   SDL_GetWindowSize(window, &width, &height);
-  std::array<uint32_t, 256> table = argb_palette(frame);
+  colour_table table = argb_palette(frame);
   bool presented = false;
   if (!present_wayland(frame.pixels.data(), table, width, height, presented,
                        reason)) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/linux/window_geometry.h"
+#include "platform/desktop/window_geometry.h"
 #include "platform/virtual/screen.h"
 
 // Initialises SDL's video, which tells whether a window can be opened at

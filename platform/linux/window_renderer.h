@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/linux/window_geometry.h"
+#include "platform/desktop/window_geometry.h"
 
 bool open_renderer(SDL_Window* window, std::string& reason);
 void close_renderer();

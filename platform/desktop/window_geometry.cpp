@@ -1,4 +1,4 @@
-#include "platform/linux/window_geometry.h"
+#include "platform/desktop/window_geometry.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,6 +16,19 @@ pixel_rect fit_picture(int window_width, int window_height) {
   area.x = (window_width - area.width) / 2;
   area.y = (window_height - area.height) / 2;
   return area;
+}
+
+window_size first_window_size(int area_width, int area_height,
+                              const frame_extents& frame, int scale_percent) {
+  int64_t scale = std::max(scale_percent, 1);
+  int width = int(PICTURE_WIDTH * DEFAULT_SCALE * scale / 100);
+  int height = int(PICTURE_HEIGHT * DEFAULT_SCALE * scale / 100);
+  int room_width = area_width - frame.left - frame.right;
+  int room_height = area_height - frame.top - frame.bottom;
+  if (room_width >= width && room_height >= height) return {width, height};
+  pixel_rect fit =
+      fit_picture(std::max(room_width, 1), std::max(room_height, 1));
+  return {std::max(fit.width, 1), std::max(fit.height, 1)};
 }
 
 int source_under(int p, int size, int source_size) {
@@ -63,10 +76,9 @@ row_spans changed_spans(const uint8_t* a, const uint8_t* b) {
   return spans;
 }
 
-pixel_rect scale_picture(const uint8_t* indices,
-                         const std::array<uint32_t, 256>& table, int width,
-                         int height, const row_spans& spans, uint32_t* out,
-                         int pitch_pixels) {
+pixel_rect scale_picture(const uint8_t* indices, const colour_table& table,
+                         int width, int height, const row_spans& spans,
+                         uint32_t* out, int pitch_pixels) {
   static std::vector<int> source_columns;
   if (int(source_columns.size()) != width) {
     source_columns.resize(size_t(width));

@@ -1,11 +1,11 @@
 // The window's geometry: where the picture lies, how pointer positions map
 // to the mouse driver's coordinates, and the scaling of the raster.
+#include "platform/desktop/window_geometry.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
-
-#include "platform/linux/window_geometry.h"
 
 namespace {
 
@@ -26,6 +26,36 @@ TEST(FitPictureTest, LargestCentredFourByThreeRectangle) {
               (std::vector<int>{c.expected.x, c.expected.y, c.expected.width,
                                 c.expected.height}))
         << c.window_width << "x" << c.window_height;
+  }
+}
+
+TEST(FirstWindowSizeTest, ThreeTimesScaledOrTheLargestThatFitsWithItsFrame) {
+  struct size_case {
+    int area_width, area_height;
+    frame_extents frame;
+    int scale_percent;
+    int width, height;
+  };
+  const frame_extents none{};
+  const frame_extents xfwm4{5, 5, 29, 5};
+  for (const size_case& c : std::vector<size_case>{
+           {1920, 1080, none, 100, 960, 720},
+           {960, 720, none, 100, 960, 720},
+           {800, 600, none, 100, 800, 600},
+           {1366, 744, xfwm4, 100, 946, 710},
+           {1366, 768, xfwm4, 100, 960, 720},
+           {1366, 768, {}, 100, 960, 720},
+           {3840, 2160, none, 200, 1920, 1440},
+           {2560, 1440, none, 150, 1440, 1080},
+           {2560, 1440, xfwm4, 200, 1874, 1406},
+           {1, 1, xfwm4, 100, 1, 1},
+       }) {
+    window_size got = first_window_size(c.area_width, c.area_height, c.frame,
+                                        c.scale_percent);
+    EXPECT_EQ((std::vector<int>{got.width, got.height}),
+              (std::vector<int>{c.width, c.height}))
+        << c.area_width << "x" << c.area_height << " at " << c.scale_percent
+        << "%";
   }
 }
 
@@ -68,8 +98,8 @@ std::vector<uint8_t> test_raster() {
   return raster;
 }
 
-std::array<uint32_t, 256> test_table() {
-  std::array<uint32_t, 256> table;
+colour_table test_table() {
+  colour_table table;
   for (int i = 0; i < 256; ++i)
     table[i] = 0xFF000000u | uint32_t(i) * 0x010203u;
   return table;
@@ -97,7 +127,7 @@ TEST(SourceUnderTest, EveryPixelLiesInTheRangeThatShowsItsSource) {
 
 TEST(ScalePictureTest, EveryPixelShowsTheSourcePixelUnderItsCentre) {
   std::vector<uint8_t> raster = test_raster();
-  std::array<uint32_t, 256> table = test_table();
+  colour_table table = test_table();
   for (auto [width, height] :
        {std::pair{960, 720}, std::pair{320, 240}, std::pair{1001, 751},
         std::pair{400, 300}, std::pair{666, 500}}) {
@@ -126,7 +156,7 @@ TEST(ScalePictureTest, ThreeTimesMatchesTheAspectRowsOfTheShots) {
   // zcube-shot --scale 3 --aspect: output row r is source row
   // floor(5 * (2r + 1) / 36).
   std::vector<uint8_t> raster = test_raster();
-  std::array<uint32_t, 256> table = test_table();
+  colour_table table = test_table();
   std::vector<uint32_t> out(960 * 720);
   scale_picture(raster.data(), table, 960, 720, whole_raster(), out.data(),
                 960);
@@ -153,7 +183,7 @@ TEST(ScalePictureTest, ChangedSpansRedrawExactlyTheChangedPixels) {
   EXPECT_EQ(changed_rows, 2);
 
   // Drawing the changes over the old picture gives the new one.
-  std::array<uint32_t, 256> table = test_table();
+  colour_table table = test_table();
   for (auto [width, height] : {std::pair{960, 720}, std::pair{1001, 751}}) {
     std::vector<uint32_t> old_picture(size_t(width) * height);
     std::vector<uint32_t> new_picture(size_t(width) * height);

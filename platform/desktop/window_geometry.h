@@ -1,5 +1,6 @@
 // Where the picture lies in the window and how window pixels and pointer
-// positions map to the 320x200 raster; no SDL, no X11.
+// positions map to the 320x200 raster: plain C++ that every desktop front
+// end (the Linux window, the Windows window) shares; no SDL, X11 or Win32.
 //
 // One rule everywhere: a window pixel shows, and a pointer on it points at,
 // the source pixel under the pixel's centre: of `size` window pixels across
@@ -10,6 +11,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/virtual/picture.h"
 #include "platform/virtual/screen.h"
 
 struct pixel_rect {
@@ -20,6 +22,29 @@ struct pixel_rect {
 // centred, as a VGA monitor shows 320x200 (a 320x240 picture of square
 // pixels). The rest of the window is a black margin.
 pixel_rect fit_picture(int window_width, int window_height);
+
+// The picture as a VGA monitor shows it: 320x240 square pixels, 4:3.
+constexpr int PICTURE_WIDTH = 320;
+constexpr int PICTURE_HEIGHT = 240;
+// The window's picture when the screen has room: three times the picture.
+constexpr int DEFAULT_SCALE = 3;
+
+// How far a window manager's frame (title bar, borders) reaches beyond the
+// window's own pixels on each side.
+struct frame_extents {
+  int left = 0, right = 0, top = 0, bottom = 0;
+};
+
+// The size of the window's own pixels when it first opens: DEFAULT_SCALE
+// times the picture, enlarged by the desktop's scale (`scale_percent`, 100
+// for none), or, where that window and its frame would not fit the work
+// area (`area_width` x `area_height`, the screen less task bars), the
+// largest 4:3 size that does. Never less than 1x1.
+struct window_size {
+  int width, height;
+};
+window_size first_window_size(int area_width, int area_height,
+                              const frame_extents& frame, int scale_percent);
 
 // The source pixel under the centre of pixel p of `size` (p >= 0).
 int source_under(int p, int size, int source_size);
@@ -55,7 +80,6 @@ row_spans changed_spans(const uint8_t* a, const uint8_t* b);
 // Writes only the picture pixels that show the source pixels in `spans`,
 // to `out`, which points at the picture's top left; gives the rectangle of
 // the picture that was written (width 0 for none).
-pixel_rect scale_picture(const uint8_t* indices,
-                         const std::array<uint32_t, 256>& table, int width,
-                         int height, const row_spans& spans, uint32_t* out,
-                         int pitch_pixels);
+pixel_rect scale_picture(const uint8_t* indices, const colour_table& table,
+                         int width, int height, const row_spans& spans,
+                         uint32_t* out, int pitch_pixels);
