@@ -10,6 +10,7 @@ Usage: run_under_wine.py SCENARIO --zcube ZCUBE.EXE --shot ZCUBE-SHOT
 
 import argparse
 import os
+import re
 import subprocess
 import sys
 import time
@@ -20,6 +21,13 @@ from run_in_window import (  # noqa: E402
     WAIT, Failure, Session, letterboxed, run_scenario, wait_for)
 
 PROMPT = b"Press any key to continue..."
+# What Wine's console adds on a terminal: cursor moves, shown and hidden.
+TERMINAL_CONTROL = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]|\r")
+
+
+def console_text(output):
+    """The text the program wrote, without the terminal's controls."""
+    return TERMINAL_CONTROL.sub(b"", output)
 
 
 class WineSession(Session):
@@ -62,7 +70,8 @@ class WineSession(Session):
         wait_for(self.no_window, "the window to go (%s)" % what)
 
     def wait_for_prompt(self):
-        wait_for(lambda: PROMPT in self.program.text(), "the prompt")
+        wait_for(lambda: PROMPT in console_text(self.program.text()),
+                 "the prompt")
         # The console reads keys once the prompt is out; a key typed a
         # moment earlier is still read.
         time.sleep(0.3)
@@ -118,6 +127,8 @@ def turn_and_click(session):
         session.expect_picture(window, 960, 720,
                                session.shot_at_3x(yaw, pitch),
                                "outside: yaw %d, pitch %d" % (yaw, pitch))
+    # A click outside is another window's.
+    session.point_at(window, 480, 360)
     session.click(1)
     session.check_ended(0, "a click")
     if program.stderr():
@@ -183,8 +194,8 @@ def esc_at_prompt(session):
     session.wait_for_prompt()
     program.type(b"\x1b")
     session.check_ended(0, "Esc at the prompt")
-    text = program.text()
-    if not text.rstrip(b"\r\n").endswith(PROMPT):
+    text = console_text(program.text())
+    if not text.endswith(PROMPT + b"\n"):
         raise Failure("more output after the prompt: %r" % text)
     if not session.no_window():
         raise Failure("a window appeared")
