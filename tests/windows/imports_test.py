@@ -2,7 +2,7 @@
 """zcube.exe needs no DLL but Windows' own: its C and C++ libraries are
 linked in, and every DLL it imports is one that every Windows has.
 
-Usage: imports_test.py ZCUBE.EXE
+Usage: imports_test.py OBJDUMP ZCUBE.EXE
 """
 
 import re
@@ -15,8 +15,8 @@ SYSTEM_DLLS = {"advapi32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll",
 
 
 def main():
-    exe = sys.argv[1]
-    dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", exe],
+    objdump, exe = sys.argv[1:3]
+    dump = subprocess.run([objdump, "-p", exe],
                           capture_output=True, text=True, check=True).stdout
     imported = {line.split(":", 1)[1].strip().lower()
                 for line in dump.splitlines() if "DLL Name:" in line}
