@@ -76,11 +76,12 @@ static int key_code(const KEY_EVENT_RECORD& key) {
 static uint16_t read_console(HANDLE in) {
   DWORD found_mode = 0;
   GetConsoleMode(in, &found_mode);
-  // No line editing, no echo, and Ctrl-C a key rather than a signal, for
-  // the length of the read.
-  SetConsoleMode(
-      in, found_mode & ~DWORD(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT |
-                              ENABLE_ECHO_INPUT));
+  // No line editing, no echo, Ctrl-C a key rather than a signal, and keys
+  // as keys rather than a terminal's escape sequences, for the length of
+  // the read.
+  SetConsoleMode(in, found_mode & ~DWORD(ENABLE_PROCESSED_INPUT |
+                                         ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                         ENABLE_VIRTUAL_TERMINAL_INPUT));
   int code = -1;
   while (code < 0) {
     INPUT_RECORD record;

@@ -162,6 +162,16 @@ static LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam,
     case WM_SIZE:
       window_stale = true;  // drawn whole at the next refresh
       return 0;
+    case WM_GETMINMAXINFO: {
+      // No smaller than the picture, as on Linux, frame included.
+      RECT least{0, 0, PICTURE_WIDTH, PICTURE_HEIGHT};
+      AdjustWindowRectExForDpi(&least, WINDOW_STYLE, FALSE, 0,
+                               GetDpiForWindow(hwnd));
+      MINMAXINFO* limits = reinterpret_cast<MINMAXINFO*>(lparam);
+      limits->ptMinTrackSize = {least.right - least.left,
+                                least.bottom - least.top};
+      return 0;
+    }
     case WM_DPICHANGED: {
       // To another monitor's scale: the size Windows suggests for it.
       const RECT* suggested = reinterpret_cast<const RECT*>(lparam);

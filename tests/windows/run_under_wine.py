@@ -18,7 +18,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "linux"))
 from run_in_window import (  # noqa: E402
-    WAIT, Failure, Session, letterboxed, run_scenario, wait_for)
+    WAIT, Failure, Session, fit_picture, letterboxed, run_scenario, wait_for)
 
 PROMPT = b"Press any key to continue..."
 # What Wine's console adds on a terminal: cursor moves, shown and hidden.
@@ -328,7 +328,24 @@ def high_dpi(session):
                        capture_output=True, timeout=WAIT)
 
 
-SCREENS = {"high_dpi": "2048x1536x24"}
+def small_screen(session):
+    """On a screen too small for 960x720 with the window's frame, the window
+    takes the largest 4:3 size that fits with it, all of it on the screen;
+    the far corner still turns the cube to the last pixel."""
+    program, window = at_prompt(session, b" ")
+    width, height = session.geometry(window)
+    fits = fit_picture(width, height)
+    if fits[2:] != (width, height) or not (400 <= height < 480):
+        raise Failure("on a 640x480 screen the window is %dx%d" %
+                      (width, height))
+    session.point_at(window, width - 1, height - 1)
+    expect_letterboxed(session, window, width, height, width - 1, height - 1,
+                       126, 199, "%dx%d" % (width, height))
+    session.click(1)
+    session.check_ended(0, "a click")
+
+
+SCREENS = {"high_dpi": "2048x1536x24", "small_screen": "640x480x24"}
 
 SCENARIOS = {
     "turn_and_click": turn_and_click,
@@ -341,6 +358,7 @@ SCENARIOS = {
     "close_button": close_button,
     "help_and_version": help_and_version,
     "high_dpi": high_dpi,
+    "small_screen": small_screen,
 }
 
 
