@@ -240,6 +240,44 @@ def metainfo(args):
            "the release is %r" % release.get("version"))
 
 
+def hardening(args):
+    """Debian's hardening-check on both installed programs. Control-flow
+    protection is marked in a program only when every part linked into it
+    has it: where the C library's own start files lack it (as on Debian 12)
+    the check is left out of hardening-check, and the programs' own code
+    must carry the marks instead (endbr64 where its functions start)."""
+    start_file = run([args.cxx, "-print-file-name=Scrt1.o"]).stdout.decode(
+        ).strip()
+    notes = run(["readelf", "-n", start_file]).stdout.decode()
+    marked_start = "x86 feature: IBT, SHSTK" in notes
+    cf_protection = args.cf_protection and marked_start
+    for program in PROGRAMS:
+        path = os.path.join(args.root, program)
+        command = [args.hardening_check]
+        if not cf_protection:
+            command.append("--nocfprotection")
+        result = run(command + [path])
+        report = result.stdout.decode() + result.stderr.decode()
+        print(report)
+        expect(result.returncode == 0, "hardening-check %s: %s" % (
+            program, report))
+        for check in ["Position Independent Executable: yes",
+                      "Stack protected: yes",
+                      "Fortify Source functions: yes",
+                      "Read-only relocations: yes",
+                      "Immediate binding: yes"]:
+            expect(check in report, "hardening-check %s: not %r" % (
+                program, check))
+        if args.cf_protection and not marked_start:
+            code = run(["objdump", "-d", "--no-show-raw-insn",
+                        path]).stdout.decode().splitlines()
+            start = code.index(next(line for line in code
+                                    if line.endswith(" <main>:")))
+            expect("endbr64" in code[start + 1],
+                   "%s: main does not start with endbr64: %r" % (
+                       program, code[start + 1]))
+
+
 def man_page_text(path):
     with gzip.open(path, "rb") as f:
         return f.read().decode()
@@ -776,6 +814,7 @@ def web_page(args):
 SCENARIOS = {
     "tree": tree,
     "metainfo": metainfo,
+    "hardening": hardening,
     "lintian": lintian,
     "window_option": window_option,
     "dos_conf": dos_conf,
@@ -809,6 +848,11 @@ def main():
     parser.add_argument("--lintian", default="lintian")
     parser.add_argument("--appstreamcli", default="appstreamcli")
     parser.add_argument("--xvfb", default="Xvfb")
+    parser.add_argument("--hardening-check", default="hardening-check")
+    parser.add_argument("--cxx", default="c++")
+    parser.add_argument("--cf-protection", action="store_true",
+                        help="hardening: the programs are built with "
+                        "control-flow protection")
     parser.add_argument("--xdotool", default="xdotool")
     parser.add_argument("--conf-test")
     parser.add_argument("--package", action="store_true",
