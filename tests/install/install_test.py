@@ -440,14 +440,14 @@ def command_line(args):
     expect(before == after, "zcube --version changed the terminal settings")
 
 
-def build_package(args, work):
+def build_package(args, work, umask=0o077, environment=None):
     """The package of the build tree, made in `work` under umask 077 (so
     that the folders' modes cannot come from the umask); its path."""
     architecture = run(["dpkg", "--print-architecture"]).stdout.decode().strip()
     expect(architecture, "dpkg --print-architecture gave nothing")
     result = run([args.cpack, "-G", "DEB", "--config",
                   os.path.join(args.build, "CPackConfig.cmake"),
-                  "-B", work], cwd=args.build, umask=0o077)
+                  "-B", work], cwd=args.build, umask=umask, env=environment)
     if not args.dos_program:
         # Never a smaller package under the same name.
         expect(result.returncode != 0 and
@@ -462,6 +462,70 @@ def build_package(args, work):
     expect(os.path.isfile(deb), "cpack made no %s: %s" % (
         name, os.listdir(work)))
     return deb
+
+
+def ar_members(data):
+    """[(name, header fields, contents)] of an ar archive."""
+    expect(data[:8] == b"!<arch>\n", "not an ar archive")
+    members = []
+    offset = 8
+    while offset < len(data):
+        header = data[offset:offset + 60].decode()
+        expect(len(header) == 60 and header.endswith("`\n"),
+               "a damaged ar header at %d" % offset)
+        size = int(header[48:58])
+        start = offset + 60
+        members.append((header[:16].strip(), {
+            "time": header[16:28].strip(), "owner": header[28:34].strip(),
+            "group": header[34:40].strip(), "mode": header[40:48].strip()},
+            data[start:start + size]))
+        offset = start + size + size % 2
+    return members
+
+
+def package_umask(args):
+    """The package is the same bytes whatever the umask cpack runs under:
+    the outer archive's headers say 0644, root's, for every member."""
+    environment = dict(os.environ, SOURCE_DATE_EPOCH="1767225599")
+    packages = []
+    with tempfile.TemporaryDirectory() as work:
+        for umask in [0o022, 0o077, 0o002]:
+            folder = os.path.join(work, "%03o" % umask)
+            os.mkdir(folder)
+            deb = build_package(args, folder, umask, environment)
+            if deb is None:
+                return
+            packages.append((umask, read(deb)))
+    for umask, data in packages:
+        members = ar_members(data)
+        expect([name for name, _, _ in members][:2] ==
+               ["debian-binary", "control.tar.gz"] and len(members) == 3,
+               "umask %03o: members %r" % (umask, [m[0] for m in members]))
+        for name, fields, _ in members:
+            expect(fields == {"time": "1767225599", "owner": "0",
+                              "group": "0", "mode": "100644"},
+                   "umask %03o: %s's header is %r" % (umask, name, fields))
+        expect(data == packages[0][1], "the package made under umask %03o "
+               "differs from the one made under %03o" % (umask,
+                                                         packages[0][0]))
+
+
+def dpkg_installed_size(listing):
+    """Installed-Size by dpkg-gencontrol's rule, from `dpkg-deb -c`: every
+    file and symbolic link in KiB, rounded up, 1 for every other entry and
+    1 for the package's root folder (which cpack's data.tar leaves out)."""
+    kib = 1
+    for line in listing.splitlines():
+        columns = line.split()
+        if columns[5] in ("./", "."):
+            continue
+        if columns[0][0] in "-l":
+            size = len(line.split(" -> ", 1)[1]) if columns[0][0] == "l" \
+                else int(columns[2])
+            kib += (size + 1023) // 1024
+        else:
+            kib += 1
+    return kib
 
 
 def lintian(args):
@@ -515,7 +579,13 @@ def package(args):
                         "libgif7", "libx11-6", "libxi6"]:
             expect(library in depends, "Depends %r lacks %s" % (
                 field("Depends"), library))
-        expect(field("Installed-Size").isdigit(), "no Installed-Size")
+        contents = run([args.dpkg_deb, "-c", deb])
+        expect(contents.returncode == 0, "dpkg-deb -c failed")
+        expect(field("Installed-Size") ==
+               str(dpkg_installed_size(contents.stdout.decode())),
+               "Installed-Size %s, not %d by dpkg's rule" % (
+                   field("Installed-Size"),
+                   dpkg_installed_size(contents.stdout.decode())))
         description = field("Description").splitlines()
         expect(len(description) > 3 and
                all(line.startswith(" ") and len(line) < 80
@@ -524,8 +594,6 @@ def package(args):
 
         # The contents: the same files with the same modes as an install,
         # all owned by root.
-        contents = run([args.dpkg_deb, "-c", deb])
-        expect(contents.returncode == 0, "dpkg-deb -c failed")
         found = {}
         for line in contents.stdout.decode().splitlines():
             columns = line.split()
@@ -825,6 +893,7 @@ SCENARIOS = {
     "shot_frame": shot_frame,
     "command_line": command_line,
     "package": package,
+    "package_umask": package_umask,
     "web_page": web_page,
 }
 
