@@ -25,7 +25,7 @@ PREFIX = "/usr"
 
 # Every file an installation holds, relative to DESTDIR, with its mode.
 PROGRAMS = {
-    "usr/bin/zcube": 0o755,
+    "usr/games/zcube": 0o755,
     "usr/bin/zcube-shot": 0o755,
 }
 ICON_SIZES = [16, 32, 48, 64, 128, 256]
@@ -36,6 +36,7 @@ DATA = {
     "usr/share/doc/zcube/README.md": 0o644,
     "usr/share/doc/zcube/changelog.gz": 0o644,
     "usr/share/doc/zcube/copyright": 0o644,
+    "usr/share/lintian/overrides/zcube": 0o644,
     "usr/share/man/man1/zcube-shot.1.gz": 0o644,
     "usr/share/man/man6/zcube.6.gz": 0o644,
     METAINFO: 0o644,
@@ -200,6 +201,9 @@ def desktop_entry(args):
     expect(keys.get("Terminal") == "false", "the entry asks for a terminal")
     expect(keys.get("Exec") == "zcube --window", "Exec is %r" %
            keys.get("Exec"))
+    # Found on a user's PATH, where Debian puts games.
+    expect(os.access(os.path.join(args.root, "usr/games/zcube"), os.X_OK),
+           "Exec's zcube is not in /usr/games")
     # The icon theme's folders, as a menu looks the name up.
     for size in ICON_SIZES:
         icon = os.path.join(args.root, ICON % (size, size))
@@ -568,7 +572,7 @@ def package(args):
 
         for key, value in [("Package", "zcube"), ("Version", args.version),
                            ("Architecture", architecture),
-                           ("Section", "graphics"), ("Priority", "optional"),
+                           ("Section", "games"), ("Priority", "optional"),
                            ("Suggests", "dosbox")]:
             expect(field(key) == value, "%s is %r, not %r" % (
                 key, field(key), value))
@@ -801,8 +805,8 @@ def owner_sequence(args):
         step("owner", ["cpack", "-G", "DEB"], **as_owner)
         step("owner", ["cmake", "--install", build, "--prefix",
                        os.path.join(home, ".local")], **as_owner)
-        expect(os.path.isfile(os.path.join(home, ".local/bin/zcube")),
-               "the install into ~/.local has no bin/zcube")
+        expect(os.path.isfile(os.path.join(home, ".local/games/zcube")),
+               "the install into ~/.local has no games/zcube")
         if as_root:
             # And root once more after the owner: still nothing of root's.
             step("root", ["cmake", "--install", build],
