@@ -33,7 +33,7 @@ ICON = "usr/share/icons/hicolor/%dx%d/apps/zcube.png"
 METAINFO = "usr/share/metainfo/org.example.zcube.metainfo.xml"
 DATA = {
     "usr/share/applications/zcube.desktop": 0o644,
-    "usr/share/doc/zcube/README.md": 0o644,
+    "usr/share/doc/zcube/README.gz": 0o644,
     "usr/share/doc/zcube/changelog.gz": 0o644,
     "usr/share/doc/zcube/copyright": 0o644,
     "usr/share/lintian/overrides/zcube": 0o644,
@@ -148,14 +148,31 @@ def png_size(data):
             int.from_bytes(data[20:24], "big"))
 
 
+def check_users_readme(root, version):
+    """The users' page: compressed with no name or time in it, plain text
+    that names this installation's places and nothing of the source's."""
+    data = read(os.path.join(root, "usr/share/doc/zcube/README.gz"))
+    expect(data[:4] == b"\x1f\x8b\x08\x00" and data[4:8] == b"\0\0\0\0",
+           "README.gz holds a name or a time: %r" % data[:10])
+    text = gzip.decompress(data).decode()
+    expect(text.startswith("zcube %s\n" % version),
+           "README.gz does not begin with the version: %r" % text[:40])
+    for place in ["/usr/games/zcube", "/usr/bin", "man zcube-shot",
+                  "/usr/share/zcube/ZCUBE.COM",
+                  "dosbox -conf /usr/share/zcube/zcube.conf",
+                  "/usr/share/zcube/zcube.html", "/usr/share/man"]:
+        expect(place in text, "README.gz does not name %s" % place)
+    for stray in ["@", "HACKING.md", "bench/", "](", "build/", "ctest"]:
+        expect(stray not in text, "README.gz holds %r" % stray)
+    expect(len(text.splitlines()) < 80, "README.gz is not short")
+
+
 def tree(args):
     # Under the tightest umask: every folder must still be 0755.
     install(args.build, args.root, umask=0o077)
     check_listing(listing(args.root), args, "installed tree (umask 077)")
     root = args.root
-    expect(read(os.path.join(root, "usr/share/doc/zcube/README.md")) ==
-           read(os.path.join(args.source, "README.md")),
-           "README.md differs from the source tree's")
+    check_users_readme(root, args.version)
     with gzip.open(os.path.join(root, "usr/share/doc/zcube/changelog.gz"),
                    "rb") as f:
         heading = f.readline().decode()
