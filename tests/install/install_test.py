@@ -31,6 +31,7 @@ PROGRAMS = {
 ICON_SIZES = [16, 32, 48, 64, 128, 256]
 ICON = "usr/share/icons/hicolor/%dx%d/apps/zcube.png"
 METAINFO = "usr/share/metainfo/org.example.zcube.metainfo.xml"
+SCREENSHOT = "usr/share/zcube/screenshot.png"
 DATA = {
     "usr/share/applications/zcube.desktop": 0o644,
     "usr/share/doc/zcube/README.gz": 0o644,
@@ -40,6 +41,7 @@ DATA = {
     "usr/share/man/man1/zcube-shot.1.gz": 0o644,
     "usr/share/man/man6/zcube.6.gz": 0o644,
     METAINFO: 0o644,
+    SCREENSHOT: 0o644,
 }
 DATA.update({ICON % (size, size): 0o644 for size in ICON_SIZES})
 # Only when ZCUBE.COM is built; whatever else DOS needs to run it goes
@@ -231,7 +233,7 @@ def desktop_entry(args):
 
 def metainfo(args):
     """The software-centre entry: valid, the package's own description, the
-    README's picture."""
+    installed screenshot, every release of the changelog."""
     path = os.path.join(args.root, METAINFO)
     result = run([args.appstreamcli, "validate", "--no-net", "--pedantic",
                   path])
@@ -250,12 +252,22 @@ def metainfo(args):
     paragraphs = [p.text for p in entry.find("description").findall("p")]
     expect(any(p and "zcube shows a solid cube" in p for p in paragraphs),
            "the description is not the program's: %r" % paragraphs)
-    image = entry.find("screenshots/screenshot/image").text
-    readme = read(os.path.join(args.source, "README.md")).decode()
-    picture = re.search(r"!\[[^]]*\]\(([^)]+)\)", readme).group(1)
-    expect(image.endswith("/" + picture) and
-           os.path.isfile(os.path.join(args.source, picture)),
-           "the screenshot %s is not the README's %s" % (image, picture))
+    # The screenshot: the installed one by name, a PNG of 960x720 (AppStream
+    # asks for PNG or JPEG, 620 px wide at least), the frame zcube-shot draws.
+    image = entry.find("screenshots/screenshot/image")
+    expect(image.text.endswith("/" + os.path.basename(SCREENSHOT)),
+           "the screenshot %s is not the installed %s" % (image.text,
+                                                          SCREENSHOT))
+    picture = read(os.path.join(args.root, SCREENSHOT))
+    expect(png_size(picture) == (960, 720) and
+           (image.get("width"), image.get("height")) == ("960", "720"),
+           "the screenshot is %r, the entry says %r" % (
+               png_size(picture), image.attrib))
+    with tempfile.TemporaryDirectory() as work:
+        drawn = os.path.join(work, "frame.png")
+        run([args.shot, "40", "20", "--scale", "3", "--aspect", "-o", drawn])
+        expect(read(drawn) == picture,
+               "the screenshot is not zcube-shot's frame 40 20")
     release = entry.find("releases/release")
     expect(release.get("version") == args.version,
            "the release is %r" % release.get("version"))
