@@ -231,6 +231,72 @@ def desktop_entry(args):
             size, size, keys.get("Icon")))
 
 
+def changelog_releases(text):
+    """[(version, YYYY-MM-DD)] of a Debian changelog, newest first."""
+    import email.utils
+    releases = []
+    version = None
+    for line in text.splitlines():
+        heading = re.match(r"zcube \(([^)]+)\) ", line)
+        if heading:
+            version = heading.group(1)
+        elif line.startswith(" -- ") and version:
+            when = email.utils.parsedate_to_datetime(line.split("  ", 1)[1])
+            releases.append((version, when.strftime("%Y-%m-%d")))
+            version = None
+    return releases
+
+
+def version_bump(args):
+    """The version changed in project() alone: the tree configures, says
+    that packaging/changelog has no entry for it, and the package's
+    changelog and the software-centre entry begin with one made for it,
+    dated by SOURCE_DATE_EPOCH, the earlier releases kept."""
+    major, minor, patch = args.version.split(".")
+    bumped = "%s.%s.%d" % (major, minor, int(patch) + 1)
+    epoch = 1798761599  # Thu, 31 Dec 2026 23:59:59 UTC
+    with tempfile.TemporaryDirectory() as work:
+        source = os.path.join(work, "source")
+        copy_source(args.source, source)
+        lists = os.path.join(source, "CMakeLists.txt")
+        text = read(lists).decode()
+        line = "project(zcube VERSION %s " % args.version
+        expect(line in text, "CMakeLists.txt has no %r" % line)
+        with open(lists, "w") as f:
+            f.write(text.replace(line, "project(zcube VERSION %s " % bumped))
+        build = os.path.join(work, "build")
+        result = run(["cmake", "-S", source, "-B", build,
+                      "-DZCUBE_TESTS=OFF", "-DZCUBE_PORT_TESTS=OFF"],
+                     env=dict(os.environ, SOURCE_DATE_EPOCH=str(epoch)))
+        expect(result.returncode == 0, "configure with version %s failed: %s"
+               % (bumped, result.stderr.decode()[-2000:]))
+        expect(b"has no entry for version " + bumped.encode() in
+               b" ".join(result.stderr.split()),
+               "configure did not say the changelog lacks %s: %s" % (
+                   bumped, result.stderr.decode()))
+        made = read(os.path.join(build, "packaging/changelog")).decode()
+        original = read(os.path.join(source, "packaging/changelog")).decode()
+        entry = made[:len(made) - len(original)]
+        expect(made.endswith(original) and entry.startswith(
+            "zcube (%s) unstable; urgency=medium\n" % bumped) and entry.endswith(
+                "  Thu, 31 Dec 2026 23:59:59 +0000\n\n"),
+               "the package's changelog begins %r" % made[:300])
+        if shutil.which("dpkg-parsechangelog"):
+            parsed = run(["dpkg-parsechangelog", "-l",
+                          os.path.join(build, "packaging/changelog"),
+                          "-S", "Version"])
+            expect(parsed.stdout.decode().strip() == bumped,
+                   "dpkg-parsechangelog: %s" % parsed.stderr.decode())
+        import xml.etree.ElementTree as tree_of
+        entry = tree_of.parse(os.path.join(
+            build, "packaging/org.example.zcube.metainfo.xml")).getroot()
+        releases = [(release.get("version"), release.get("date"))
+                    for release in entry.findall("releases/release")]
+        expect(releases == [(bumped, "2026-12-31")] +
+               changelog_releases(original),
+               "the software-centre entry's releases: %r" % releases)
+
+
 def metainfo(args):
     """The software-centre entry: valid, the package's own description, the
     installed screenshot, every release of the changelog."""
@@ -268,9 +334,15 @@ def metainfo(args):
         run([args.shot, "40", "20", "--scale", "3", "--aspect", "-o", drawn])
         expect(read(drawn) == picture,
                "the screenshot is not zcube-shot's frame 40 20")
-    release = entry.find("releases/release")
-    expect(release.get("version") == args.version,
-           "the release is %r" % release.get("version"))
+    releases = [(release.get("version"), release.get("date"))
+                for release in entry.findall("releases/release")]
+    with gzip.open(os.path.join(args.root, "usr/share/doc/zcube/changelog.gz"),
+                   "rb") as f:
+        changelog = f.read().decode()
+    expect(releases and releases[0][0] == args.version and
+           releases == changelog_releases(changelog),
+           "the releases %r are not the changelog's %r" % (
+               releases, changelog_releases(changelog)))
 
 
 def hardening(args):
@@ -927,6 +999,7 @@ SCENARIOS = {
     "command_line": command_line,
     "package": package,
     "package_umask": package_umask,
+    "version_bump": version_bump,
     "web_page": web_page,
 }
 
