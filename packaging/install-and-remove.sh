@@ -34,10 +34,14 @@ installed=1
 "${apt[@]}" install --no-install-recommends "$deb"
 dpkg-query -W -f='${Status}\n' zcube | grep -qx "install ok installed"
 
-# The installed programs, found on the PATH as a user finds them.
+# The installed programs, found on the PATH as a user finds them: Debian's
+# PATH for users (/etc/profile) holds /usr/games, root's does not.
+user_path=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games
+[[ $(PATH=$user_path command -v zcube) == /usr/games/zcube ]]
+[[ $(PATH=$user_path command -v zcube-shot) == /usr/bin/zcube-shot ]]
 version=$(grep -m1 '^CMAKE_PROJECT_VERSION:' "$build/CMakeCache.txt" | cut -d= -f2)
-[[ $(env -u DISPLAY -u WAYLAND_DISPLAY zcube --version </dev/null) == "zcube $version" ]]
-cmp <(zcube-shot 40 20 --raw) <("$build/tools/zcube-shot" 40 20 --raw)
+[[ $(env -u DISPLAY -u WAYLAND_DISPLAY PATH=$user_path zcube --version </dev/null) == "zcube $version" ]]
+cmp <(PATH=$user_path zcube-shot 40 20 --raw) <("$build/tools/zcube-shot" 40 20 --raw)
 page=/usr/share/man/man6/zcube.6.gz
 dpkg-query -L zcube | grep -qx "$page"
 # (Unless dpkg is told to leave manual pages out, as in some containers.)

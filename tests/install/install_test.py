@@ -25,20 +25,23 @@ PREFIX = "/usr"
 
 # Every file an installation holds, relative to DESTDIR, with its mode.
 PROGRAMS = {
-    "usr/bin/zcube": 0o755,
+    "usr/games/zcube": 0o755,
     "usr/bin/zcube-shot": 0o755,
 }
 ICON_SIZES = [16, 32, 48, 64, 128, 256]
 ICON = "usr/share/icons/hicolor/%dx%d/apps/zcube.png"
 METAINFO = "usr/share/metainfo/org.example.zcube.metainfo.xml"
+SCREENSHOT = "usr/share/zcube/screenshot.png"
 DATA = {
     "usr/share/applications/zcube.desktop": 0o644,
-    "usr/share/doc/zcube/README.md": 0o644,
+    "usr/share/doc/zcube/README.gz": 0o644,
     "usr/share/doc/zcube/changelog.gz": 0o644,
     "usr/share/doc/zcube/copyright": 0o644,
+    "usr/share/lintian/overrides/zcube": 0o644,
     "usr/share/man/man1/zcube-shot.1.gz": 0o644,
     "usr/share/man/man6/zcube.6.gz": 0o644,
     METAINFO: 0o644,
+    SCREENSHOT: 0o644,
 }
 DATA.update({ICON % (size, size): 0o644 for size in ICON_SIZES})
 # Only when ZCUBE.COM is built; whatever else DOS needs to run it goes
@@ -147,14 +150,31 @@ def png_size(data):
             int.from_bytes(data[20:24], "big"))
 
 
+def check_users_readme(root, version):
+    """The users' page: compressed with no name or time in it, plain text
+    that names this installation's places and nothing of the source's."""
+    data = read(os.path.join(root, "usr/share/doc/zcube/README.gz"))
+    expect(data[:4] == b"\x1f\x8b\x08\x00" and data[4:8] == b"\0\0\0\0",
+           "README.gz holds a name or a time: %r" % data[:10])
+    text = gzip.decompress(data).decode()
+    expect(text.startswith("zcube %s\n" % version),
+           "README.gz does not begin with the version: %r" % text[:40])
+    for place in ["/usr/games/zcube", "/usr/bin", "man zcube-shot",
+                  "/usr/share/zcube/ZCUBE.COM",
+                  "dosbox -conf /usr/share/zcube/zcube.conf",
+                  "/usr/share/zcube/zcube.html", "/usr/share/man"]:
+        expect(place in text, "README.gz does not name %s" % place)
+    for stray in ["@", "HACKING.md", "bench/", "](", "build/", "ctest"]:
+        expect(stray not in text, "README.gz holds %r" % stray)
+    expect(len(text.splitlines()) < 80, "README.gz is not short")
+
+
 def tree(args):
     # Under the tightest umask: every folder must still be 0755.
     install(args.build, args.root, umask=0o077)
     check_listing(listing(args.root), args, "installed tree (umask 077)")
     root = args.root
-    expect(read(os.path.join(root, "usr/share/doc/zcube/README.md")) ==
-           read(os.path.join(args.source, "README.md")),
-           "README.md differs from the source tree's")
+    check_users_readme(root, args.version)
     with gzip.open(os.path.join(root, "usr/share/doc/zcube/changelog.gz"),
                    "rb") as f:
         heading = f.readline().decode()
@@ -200,6 +220,9 @@ def desktop_entry(args):
     expect(keys.get("Terminal") == "false", "the entry asks for a terminal")
     expect(keys.get("Exec") == "zcube --window", "Exec is %r" %
            keys.get("Exec"))
+    # Found on a user's PATH, where Debian puts games.
+    expect(os.access(os.path.join(args.root, "usr/games/zcube"), os.X_OK),
+           "Exec's zcube is not in /usr/games")
     # The icon theme's folders, as a menu looks the name up.
     for size in ICON_SIZES:
         icon = os.path.join(args.root, ICON % (size, size))
@@ -208,9 +231,75 @@ def desktop_entry(args):
             size, size, keys.get("Icon")))
 
 
+def changelog_releases(text):
+    """[(version, YYYY-MM-DD)] of a Debian changelog, newest first."""
+    import email.utils
+    releases = []
+    version = None
+    for line in text.splitlines():
+        heading = re.match(r"zcube \(([^)]+)\) ", line)
+        if heading:
+            version = heading.group(1)
+        elif line.startswith(" -- ") and version:
+            when = email.utils.parsedate_to_datetime(line.split("  ", 1)[1])
+            releases.append((version, when.strftime("%Y-%m-%d")))
+            version = None
+    return releases
+
+
+def version_bump(args):
+    """The version changed in project() alone: the tree configures, says
+    that packaging/changelog has no entry for it, and the package's
+    changelog and the software-centre entry begin with one made for it,
+    dated by SOURCE_DATE_EPOCH, the earlier releases kept."""
+    major, minor, patch = args.version.split(".")
+    bumped = "%s.%s.%d" % (major, minor, int(patch) + 1)
+    epoch = 1798761599  # Thu, 31 Dec 2026 23:59:59 UTC
+    with tempfile.TemporaryDirectory() as work:
+        source = os.path.join(work, "source")
+        copy_source(args.source, source)
+        lists = os.path.join(source, "CMakeLists.txt")
+        text = read(lists).decode()
+        line = "project(zcube VERSION %s " % args.version
+        expect(line in text, "CMakeLists.txt has no %r" % line)
+        with open(lists, "w") as f:
+            f.write(text.replace(line, "project(zcube VERSION %s " % bumped))
+        build = os.path.join(work, "build")
+        result = run(["cmake", "-S", source, "-B", build,
+                      "-DZCUBE_TESTS=OFF", "-DZCUBE_PORT_TESTS=OFF"],
+                     env=dict(os.environ, SOURCE_DATE_EPOCH=str(epoch)))
+        expect(result.returncode == 0, "configure with version %s failed: %s"
+               % (bumped, result.stderr.decode()[-2000:]))
+        expect(b"has no entry for version " + bumped.encode() in
+               b" ".join(result.stderr.split()),
+               "configure did not say the changelog lacks %s: %s" % (
+                   bumped, result.stderr.decode()))
+        made = read(os.path.join(build, "packaging/changelog")).decode()
+        original = read(os.path.join(source, "packaging/changelog")).decode()
+        entry = made[:len(made) - len(original)]
+        expect(made.endswith(original) and entry.startswith(
+            "zcube (%s) unstable; urgency=medium\n" % bumped) and entry.endswith(
+                "  Thu, 31 Dec 2026 23:59:59 +0000\n\n"),
+               "the package's changelog begins %r" % made[:300])
+        if shutil.which("dpkg-parsechangelog"):
+            parsed = run(["dpkg-parsechangelog", "-l",
+                          os.path.join(build, "packaging/changelog"),
+                          "-S", "Version"])
+            expect(parsed.stdout.decode().strip() == bumped,
+                   "dpkg-parsechangelog: %s" % parsed.stderr.decode())
+        import xml.etree.ElementTree as tree_of
+        entry = tree_of.parse(os.path.join(
+            build, "packaging/org.example.zcube.metainfo.xml")).getroot()
+        releases = [(release.get("version"), release.get("date"))
+                    for release in entry.findall("releases/release")]
+        expect(releases == [(bumped, "2026-12-31")] +
+               changelog_releases(original),
+               "the software-centre entry's releases: %r" % releases)
+
+
 def metainfo(args):
     """The software-centre entry: valid, the package's own description, the
-    README's picture."""
+    installed screenshot, every release of the changelog."""
     path = os.path.join(args.root, METAINFO)
     result = run([args.appstreamcli, "validate", "--no-net", "--pedantic",
                   path])
@@ -229,15 +318,69 @@ def metainfo(args):
     paragraphs = [p.text for p in entry.find("description").findall("p")]
     expect(any(p and "zcube shows a solid cube" in p for p in paragraphs),
            "the description is not the program's: %r" % paragraphs)
-    image = entry.find("screenshots/screenshot/image").text
-    readme = read(os.path.join(args.source, "README.md")).decode()
-    picture = re.search(r"!\[[^]]*\]\(([^)]+)\)", readme).group(1)
-    expect(image.endswith("/" + picture) and
-           os.path.isfile(os.path.join(args.source, picture)),
-           "the screenshot %s is not the README's %s" % (image, picture))
-    release = entry.find("releases/release")
-    expect(release.get("version") == args.version,
-           "the release is %r" % release.get("version"))
+    # The screenshot: the installed one by name, a PNG of 960x720 (AppStream
+    # asks for PNG or JPEG, 620 px wide at least), the frame zcube-shot draws.
+    image = entry.find("screenshots/screenshot/image")
+    expect(image.text.endswith("/" + os.path.basename(SCREENSHOT)),
+           "the screenshot %s is not the installed %s" % (image.text,
+                                                          SCREENSHOT))
+    picture = read(os.path.join(args.root, SCREENSHOT))
+    expect(png_size(picture) == (960, 720) and
+           (image.get("width"), image.get("height")) == ("960", "720"),
+           "the screenshot is %r, the entry says %r" % (
+               png_size(picture), image.attrib))
+    with tempfile.TemporaryDirectory() as work:
+        drawn = os.path.join(work, "frame.png")
+        run([args.shot, "40", "20", "--scale", "3", "--aspect", "-o", drawn])
+        expect(read(drawn) == picture,
+               "the screenshot is not zcube-shot's frame 40 20")
+    releases = [(release.get("version"), release.get("date"))
+                for release in entry.findall("releases/release")]
+    with gzip.open(os.path.join(args.root, "usr/share/doc/zcube/changelog.gz"),
+                   "rb") as f:
+        changelog = f.read().decode()
+    expect(releases and releases[0][0] == args.version and
+           releases == changelog_releases(changelog),
+           "the releases %r are not the changelog's %r" % (
+               releases, changelog_releases(changelog)))
+
+
+def hardening(args):
+    """Debian's hardening-check on both installed programs. Control-flow
+    protection is marked in a program only when every part linked into it
+    has it: where the C library's own start files lack it (as on Debian 12)
+    the check is left out of hardening-check, and the programs' own code
+    must carry the marks instead (endbr64 where its functions start)."""
+    start_file = run([args.cxx, "-print-file-name=Scrt1.o"]).stdout.decode(
+        ).strip()
+    notes = run(["readelf", "-n", start_file]).stdout.decode()
+    marked_start = "x86 feature: IBT, SHSTK" in notes
+    cf_protection = args.cf_protection and marked_start
+    for program in PROGRAMS:
+        path = os.path.join(args.root, program)
+        command = [args.hardening_check]
+        if not cf_protection:
+            command.append("--nocfprotection")
+        result = run(command + [path])
+        report = result.stdout.decode() + result.stderr.decode()
+        print(report)
+        expect(result.returncode == 0, "hardening-check %s: %s" % (
+            program, report))
+        for check in ["Position Independent Executable: yes",
+                      "Stack protected: yes",
+                      "Fortify Source functions: yes",
+                      "Read-only relocations: yes",
+                      "Immediate binding: yes"]:
+            expect(check in report, "hardening-check %s: not %r" % (
+                program, check))
+        if args.cf_protection and not marked_start:
+            code = run(["objdump", "-d", "--no-show-raw-insn",
+                        path]).stdout.decode().splitlines()
+            start = code.index(next(line for line in code
+                                    if line.endswith(" <main>:")))
+            expect("endbr64" in code[start + 1],
+                   "%s: main does not start with endbr64: %r" % (
+                       program, code[start + 1]))
 
 
 def man_page_text(path):
@@ -402,14 +545,14 @@ def command_line(args):
     expect(before == after, "zcube --version changed the terminal settings")
 
 
-def build_package(args, work):
+def build_package(args, work, umask=0o077, environment=None):
     """The package of the build tree, made in `work` under umask 077 (so
     that the folders' modes cannot come from the umask); its path."""
     architecture = run(["dpkg", "--print-architecture"]).stdout.decode().strip()
     expect(architecture, "dpkg --print-architecture gave nothing")
     result = run([args.cpack, "-G", "DEB", "--config",
                   os.path.join(args.build, "CPackConfig.cmake"),
-                  "-B", work], cwd=args.build, umask=0o077)
+                  "-B", work], cwd=args.build, umask=umask, env=environment)
     if not args.dos_program:
         # Never a smaller package under the same name.
         expect(result.returncode != 0 and
@@ -424,6 +567,70 @@ def build_package(args, work):
     expect(os.path.isfile(deb), "cpack made no %s: %s" % (
         name, os.listdir(work)))
     return deb
+
+
+def ar_members(data):
+    """[(name, header fields, contents)] of an ar archive."""
+    expect(data[:8] == b"!<arch>\n", "not an ar archive")
+    members = []
+    offset = 8
+    while offset < len(data):
+        header = data[offset:offset + 60].decode()
+        expect(len(header) == 60 and header.endswith("`\n"),
+               "a damaged ar header at %d" % offset)
+        size = int(header[48:58])
+        start = offset + 60
+        members.append((header[:16].strip(), {
+            "time": header[16:28].strip(), "owner": header[28:34].strip(),
+            "group": header[34:40].strip(), "mode": header[40:48].strip()},
+            data[start:start + size]))
+        offset = start + size + size % 2
+    return members
+
+
+def package_umask(args):
+    """The package is the same bytes whatever the umask cpack runs under:
+    the outer archive's headers say 0644, root's, for every member."""
+    environment = dict(os.environ, SOURCE_DATE_EPOCH="1767225599")
+    packages = []
+    with tempfile.TemporaryDirectory() as work:
+        for umask in [0o022, 0o077, 0o002]:
+            folder = os.path.join(work, "%03o" % umask)
+            os.mkdir(folder)
+            deb = build_package(args, folder, umask, environment)
+            if deb is None:
+                return
+            packages.append((umask, read(deb)))
+    for umask, data in packages:
+        members = ar_members(data)
+        expect([name for name, _, _ in members][:2] ==
+               ["debian-binary", "control.tar.gz"] and len(members) == 3,
+               "umask %03o: members %r" % (umask, [m[0] for m in members]))
+        for name, fields, _ in members:
+            expect(fields == {"time": "1767225599", "owner": "0",
+                              "group": "0", "mode": "100644"},
+                   "umask %03o: %s's header is %r" % (umask, name, fields))
+        expect(data == packages[0][1], "the package made under umask %03o "
+               "differs from the one made under %03o" % (umask,
+                                                         packages[0][0]))
+
+
+def dpkg_installed_size(listing):
+    """Installed-Size by dpkg-gencontrol's rule, from `dpkg-deb -c`: every
+    file and symbolic link in KiB, rounded up, 1 for every other entry and
+    1 for the package's root folder (which cpack's data.tar leaves out)."""
+    kib = 1
+    for line in listing.splitlines():
+        columns = line.split()
+        if columns[5] in ("./", "."):
+            continue
+        if columns[0][0] in "-l":
+            size = len(line.split(" -> ", 1)[1]) if columns[0][0] == "l" \
+                else int(columns[2])
+            kib += (size + 1023) // 1024
+        else:
+            kib += 1
+    return kib
 
 
 def lintian(args):
@@ -466,7 +673,7 @@ def package(args):
 
         for key, value in [("Package", "zcube"), ("Version", args.version),
                            ("Architecture", architecture),
-                           ("Section", "graphics"), ("Priority", "optional"),
+                           ("Section", "games"), ("Priority", "optional"),
                            ("Suggests", "dosbox")]:
             expect(field(key) == value, "%s is %r, not %r" % (
                 key, field(key), value))
@@ -477,7 +684,13 @@ def package(args):
                         "libgif7", "libx11-6", "libxi6"]:
             expect(library in depends, "Depends %r lacks %s" % (
                 field("Depends"), library))
-        expect(field("Installed-Size").isdigit(), "no Installed-Size")
+        contents = run([args.dpkg_deb, "-c", deb])
+        expect(contents.returncode == 0, "dpkg-deb -c failed")
+        expect(field("Installed-Size") ==
+               str(dpkg_installed_size(contents.stdout.decode())),
+               "Installed-Size %s, not %d by dpkg's rule" % (
+                   field("Installed-Size"),
+                   dpkg_installed_size(contents.stdout.decode())))
         description = field("Description").splitlines()
         expect(len(description) > 3 and
                all(line.startswith(" ") and len(line) < 80
@@ -486,8 +699,6 @@ def package(args):
 
         # The contents: the same files with the same modes as an install,
         # all owned by root.
-        contents = run([args.dpkg_deb, "-c", deb])
-        expect(contents.returncode == 0, "dpkg-deb -c failed")
         found = {}
         for line in contents.stdout.decode().splitlines():
             columns = line.split()
@@ -695,8 +906,8 @@ def owner_sequence(args):
         step("owner", ["cpack", "-G", "DEB"], **as_owner)
         step("owner", ["cmake", "--install", build, "--prefix",
                        os.path.join(home, ".local")], **as_owner)
-        expect(os.path.isfile(os.path.join(home, ".local/bin/zcube")),
-               "the install into ~/.local has no bin/zcube")
+        expect(os.path.isfile(os.path.join(home, ".local/games/zcube")),
+               "the install into ~/.local has no games/zcube")
         if as_root:
             # And root once more after the owner: still nothing of root's.
             step("root", ["cmake", "--install", build],
@@ -776,6 +987,7 @@ def web_page(args):
 SCENARIOS = {
     "tree": tree,
     "metainfo": metainfo,
+    "hardening": hardening,
     "lintian": lintian,
     "window_option": window_option,
     "dos_conf": dos_conf,
@@ -786,6 +998,8 @@ SCENARIOS = {
     "shot_frame": shot_frame,
     "command_line": command_line,
     "package": package,
+    "package_umask": package_umask,
+    "version_bump": version_bump,
     "web_page": web_page,
 }
 
@@ -809,6 +1023,11 @@ def main():
     parser.add_argument("--lintian", default="lintian")
     parser.add_argument("--appstreamcli", default="appstreamcli")
     parser.add_argument("--xvfb", default="Xvfb")
+    parser.add_argument("--hardening-check", default="hardening-check")
+    parser.add_argument("--cxx", default="c++")
+    parser.add_argument("--cf-protection", action="store_true",
+                        help="hardening: the programs are built with "
+                        "control-flow protection")
     parser.add_argument("--xdotool", default="xdotool")
     parser.add_argument("--conf-test")
     parser.add_argument("--package", action="store_true",
