@@ -1,12 +1,17 @@
 #include "platform/linux/x11_window.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <X11/extensions/XInput2.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -110,6 +115,106 @@ bool x11_wait_for_event(int timeout_ms) {
   pollfd connection{ConnectionNumber(display), POLLIN, 0};
   poll(&connection, 1, timeout_ms);  // a signal ends it early, as it should
   return true;
+}
+
+// The window property `name` of 32-bit items, up to `count` of them; how
+// many there are.
+static int window_property(Window of, const char* name, Atom type, long* items,
+                           int count) {
+  Atom actual_type = None;
+  int format = 0;
+  unsigned long found = 0, left = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, of, XInternAtom(display, name, False), 0,
+                         count, False, type, &actual_type, &format, &found,
+                         &left, &data) != Success ||
+      !data) {
+    return 0;
+  }
+  int taken = 0;
+  if (actual_type == type && format == 32) {
+    taken = int(std::min<unsigned long>(found, unsigned(count)));
+    const long* values = reinterpret_cast<const long*>(data);
+    std::copy(values, values + taken, items);
+  }
+  XFree(data);
+  return taken;
+}
+
+bool x11_window_manager() {
+  if (!display) return false;
+  Window root = DefaultRootWindow(display);
+  long check = 0;
+  if (window_property(root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, &check, 1) !=
+      1) {
+    return false;
+  }
+  // A window manager that ended leaves the property naming a window gone.
+  long again = 0;
+  bool seen_before = error_seen;
+  int found = window_property(Window(check), "_NET_SUPPORTING_WM_CHECK",
+                              XA_WINDOW, &again, 1);
+  XSync(display, False);
+  error_seen = seen_before;
+  return found == 1 && again == check;
+}
+
+// Long enough for a window manager on a loaded machine, short for a person.
+constexpr int FRAME_WAIT_MS = 500;
+
+bool x11_frame_extents(frame_extents& frame, bool shown) {
+  if (!display || !window || !x11_window_manager()) return false;
+  if (!shown) {
+    // Asked before the window is shown: the window manager sets the
+    // property it would give the window.
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window;
+    request.xclient.message_type =
+        XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    request.xclient.format = 32;
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XFlush(display);
+  }
+  for (int waited = 0; waited <= FRAME_WAIT_MS; waited += 5) {
+    long extents[4] = {};
+    if (window_property(window, "_NET_FRAME_EXTENTS", XA_CARDINAL, extents,
+                        4) == 4) {
+      frame.left = int(extents[0]);
+      frame.right = int(extents[1]);
+      frame.top = int(extents[2]);
+      frame.bottom = int(extents[3]);
+      return true;
+    }
+    usleep(5000);
+  }
+  return false;
+}
+
+int x11_desktop_scale_percent() {
+  const char* gdk_scale = std::getenv("GDK_SCALE");
+  if (gdk_scale && *gdk_scale) {
+    char* end = nullptr;
+    long scale = std::strtol(gdk_scale, &end, 10);
+    if (*end == '\0' && scale >= 1 && scale <= 8) return int(scale) * 100;
+  }
+  if (!display) return 100;
+  const char* resources = XResourceManagerString(display);
+  if (!resources) return 100;
+  XrmInitialize();
+  XrmDatabase database = XrmGetStringDatabase(resources);
+  char* type = nullptr;
+  XrmValue value{};
+  int percent = 100;
+  if (database &&
+      XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) &&
+      value.addr) {
+    double dpi = std::atof(value.addr);
+    if (dpi >= 96 && dpi <= 96 * 8) percent = int(std::lround(dpi * 100 / 96));
+  }
+  if (database) XrmDestroyDatabase(database);
+  return percent;
 }
 
 int x11_depth() {
