@@ -151,9 +151,10 @@ static void place_window(const frame_extents& frame) {
   int framed_width = size.width + frame.left + frame.right;
   int framed_height = size.height + frame.top + frame.bottom;
   SDL_SetWindowSize(window, size.width, size.height);
-  SDL_SetWindowPosition(window,
-                        area.x + frame.left + (area.w - framed_width) / 2,
-                        area.y + frame.top + (area.h - framed_height) / 2);
+  // Where the frame's top left goes, as a window manager takes a window's
+  // place by default (north-west gravity).
+  SDL_SetWindowPosition(window, area.x + (area.w - framed_width) / 2,
+                        area.y + (area.h - framed_height) / 2);
   SDL_SetWindowMinimumSize(window, std::min(size.width, PICTURE_WIDTH),
                            std::min(size.height, PICTURE_HEIGHT));
 }
