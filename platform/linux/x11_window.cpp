@@ -18,6 +18,10 @@ namespace {
 Display* display = nullptr;  // SDL's connection, open until SDL_Quit
 Window window = 0;
 bool handler_installed = false;
+// A window manager ran when the window opened: its end, taking the window
+// with it, is the display's end (a compositor's under Xwayland), not
+// another program's destroying the window.
+bool manager_at_start = false;
 
 // The first error since the window opened; the handler may not call Xlib.
 bool error_seen = false;
@@ -77,6 +81,7 @@ bool start_x11_window(SDL_Window* sdl_window) {
     handler_installed = true;
   }
   error_seen = false;
+  manager_at_start = x11_window_manager();
   XWindowAttributes attributes;
   if (XGetWindowAttributes(display, window, &attributes)) {
     constexpr long MOTION = PointerMotionMask | PointerMotionHintMask |
@@ -227,7 +232,12 @@ int x11_depth() {
 
 x11_state x11_window_state(std::string& reason) {
   if (!display || !window || !error_seen) return x11_state::fine;
-  if (!window_exists()) return x11_state::window_gone;
+  if (!window_exists()) {
+    if (!manager_at_start || x11_window_manager())
+      return x11_state::window_gone;
+    reason = "the window manager ended and took the window with it";
+    return x11_state::failed;
+  }
   char text[256] = "";
   XGetErrorText(display, first_error.error_code, text, sizeof text);
   reason = text;

@@ -55,7 +55,8 @@ int x11_depth();
 enum class x11_state { fine, window_gone, failed };
 // Whether the display has reported an error since the window opened: the
 // window destroyed by another program, or any other error, whose text is
-// put into `reason`.
+// put into `reason`. A window manager that ends and takes the window with
+// it (weston's, as the compositor ends under Xwayland) is such an error.
 x11_state x11_window_state(std::string& reason);
 
 // From SDL's start on an X11 display: the loss of the connection to the
