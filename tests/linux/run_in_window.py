@@ -920,6 +920,64 @@ def framed(manager):
     return scenario
 
 
+def wake_ups(pid):
+    """How often the program's main thread has given up the processor to
+    wait, from /proc."""
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("voluntary_ctxt_switches:"):
+                return int(line.split()[1])
+    raise Failure("no voluntary_ctxt_switches")
+
+
+# Far above the 4 a second of a wait of a quarter of a second, far below
+# the refresh rate's 70 (140 wake-ups: the wait and the question for the
+# pointer).
+MOST_WAKE_UPS_MINIMIZED = 40
+WAKE_UP_SECONDS = 2
+
+
+def absolute_corner(session, window):
+    """The window's top left on the screen."""
+    info = session.display.run("xwininfo", "-id", window).stdout.decode()
+    return [int(line.split(":")[1]) for line in info.splitlines()
+            if "Absolute upper-left" in line]
+
+
+def minimized_at_rest(session):
+    """Minimized, the window is not seen and the program waits as long as
+    at rest over the window, instead of looking at the pointer at every
+    refresh; shown again, it shows the picture for the pointer's place."""
+    start_window_manager(session, "openbox")
+    program, window = continue_at_prompt(session, b" ")
+    session.point_at(window, 301, 541)
+    session.expect_picture(window, 960, 720, session.shot_at_3x(200, 150),
+                           "before minimizing")
+    corner = absolute_corner(session, window)
+    session.display.run("xdotool", "mousemove", "1200", "1000")
+    session.display.run("xdotool", "windowminimize", window)
+    wait_for(lambda: b"_NET_WM_STATE_HIDDEN" in session.display.run(
+        "xprop", "-id", window, "_NET_WM_STATE").stdout, "the window minimized")
+    time.sleep(1)  # long enough to be at rest
+    before = wake_ups(program.zcube_pid())
+    time.sleep(WAKE_UP_SECONDS)
+    count = wake_ups(program.zcube_pid()) - before
+    if count > MOST_WAKE_UPS_MINIMIZED * WAKE_UP_SECONDS:
+        raise Failure("minimized, the program woke %d times in %d s" %
+                      (count, WAKE_UP_SECONDS))
+    session.display.run("xdotool", "windowactivate", "--sync", window)
+    # Back in its place after the window manager's animation: then the
+    # pointer goes to the place on the screen.
+    wait_for(lambda: absolute_corner(session, window) == corner,
+             "the window back in its place")
+    session.display.run("xdotool", "mousemove", str(corner[0] + 49),
+                        str(corner[1] + 117))
+    session.expect_picture(window, 960, 720, session.shot_at_3x(32, 32),
+                           "shown again")
+    session.click(1)
+    session.check_ended(0, "a click")
+
+
 # The screens of the scenarios that need another than the usual one.
 SCREENS = {
     "eight_bit_display": "1280x1024x8",
@@ -961,6 +1019,7 @@ SCENARIOS = {
     "framed_by_xfwm4": framed("xfwm4"),
     "framed_by_openbox": framed("openbox"),
     "framed_by_icewm": framed("icewm"),
+    "minimized_at_rest": minimized_at_rest,
 }
 
 
