@@ -153,6 +153,12 @@ bool wayland_connection_lost(std::string& reason) {
   return true;
 }
 
+void commit_wayland_window() {
+  if (!surface || !committed) return;
+  wl_surface_commit(surface);
+  wl_display_flush(display);
+}
+
 // The part of a `window_width` x `window_height` window whose pixels show
 // the source pixels in `spans`.
 static pixel_rect window_part(const row_spans& spans, int window_width,
@@ -262,6 +268,7 @@ bool present_wayland(const uint8_t* indices, const colour_table& table,
 bool start_wayland_window(SDL_Window*, std::string&) { return false; }
 void stop_wayland_window() {}
 bool wayland_connection_lost(std::string&) { return false; }
+void commit_wayland_window() {}
 bool present_wayland(const uint8_t*, const colour_table&, int, int, int, int,
                      bool& presented, bool& held_back, std::string&) {
   presented = false;

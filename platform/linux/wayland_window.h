@@ -32,6 +32,11 @@ void stop_wayland_window();
 // says why.
 bool wayland_connection_lost(std::string& reason);
 
+// Commits the window's surface as it is, so that what was drawn beside it
+// (libdecor's decorations, in surfaces of their own that follow the
+// window's) is shown.
+void commit_wayland_window();
+
 // Gives the compositor the frame `indices` (SHOWN_PIXELS of them) through
 // `table` as the window of `width` x `height` shows it, in buffers of its
 // `pixel_width` x `pixel_height` (a whole multiple on a scaled output),

@@ -134,7 +134,7 @@ void stop_video() {
   SDL_Quit();
 }
 
-// 960x720 times the desktop's scale, or where that and the window
+// On X11: 960x720 times the desktop's scale, or where that and the window
 // manager's frame would not fit the work area the largest 4:3 size that
 // does, the frame centred in the work area: no part of the window starts
 // off the screen. `frame` is null where it is not known yet.
@@ -145,8 +145,7 @@ static void place_window(const frame_extents& frame) {
   if (SDL_GetDisplayUsableBounds(display, &area) != 0) {
     SDL_GetDisplayBounds(display, &area);
   }
-  // On Wayland the compositor scales the window itself.
-  int scale = on_x11() ? x11_desktop_scale_percent() : 100;
+  int scale = x11_desktop_scale_percent();
   window_size size = first_window_size(area.w, area.h, frame, scale);
   int framed_width = size.width + frame.left + frame.right;
   int framed_height = size.height + frame.top + frame.bottom;
@@ -159,23 +158,30 @@ static void place_window(const frame_extents& frame) {
                            std::min(size.height, PICTURE_HEIGHT));
 }
 
-// Opens the window where the picture is shown, hidden until it has its
-// place.
+// Opens the window where the picture is shown; on X11 hidden until it has
+// its place.
 static bool create_window(std::string& error) {
-  window = SDL_CreateWindow(
-      "zcube", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-      PICTURE_WIDTH * DEFAULT_SCALE, PICTURE_HEIGHT * DEFAULT_SCALE,
-      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+  // Elsewhere the compositor places the window, and a window first shown
+  // later may miss its decorations.
+  SDL_Rect area{0, 0, PICTURE_WIDTH * DEFAULT_SCALE,
+                PICTURE_HEIGHT * DEFAULT_SCALE};
+  SDL_GetDisplayUsableBounds(0, &area);
+  window_size size = first_window_size(area.w, area.h, {}, 100);
+  uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (on_x11()) flags |= SDL_WINDOW_HIDDEN;
+  window =
+      SDL_CreateWindow("zcube", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       size.width, size.height, flags);
   if (!window) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
   }
-  bool frame_known = false;
+  SDL_SetWindowMinimumSize(window, std::min(size.width, PICTURE_WIDTH),
+                           std::min(size.height, PICTURE_HEIGHT));
+  if (!on_x11()) return true;
+  start_x11_window(window);
   frame_extents frame;
-  if (on_x11()) {
-    start_x11_window(window);
-    frame_known = x11_frame_extents(frame, false);
-  }
+  bool frame_known = x11_frame_extents(frame, false);
   place_window(frame);
   SDL_ShowWindow(window);
   // A window manager that tells its frame only once the window is shown.
@@ -262,7 +268,9 @@ void show_picture(const shown_frame& frame) {
       whole ? whole_raster()
             : changed_spans(frame.pixels.data(), shown_indices.data());
   std::string reason;
-  bool shown = true, sent = false;
+  // `sent`: the window was given the picture; `current`: it shows the
+  // picture now, given or not.
+  bool shown = true, sent = false, current = !whole;
   switch (path) {
     case presentation::x11_pixels:
       shown = present_window_pixels(window, frame.pixels.data(), table, spans,
@@ -276,6 +284,7 @@ void show_picture(const shown_frame& frame) {
       shown = present_wayland(frame.pixels.data(), table, width, height,
                               pixel_width, pixel_height, sent, waiting, reason);
       frame_held_back = waiting;
+      current = !waiting;  // the compositor has it, or has it now
       break;
     }
     case presentation::x11_renderer:
@@ -288,8 +297,7 @@ void show_picture(const shown_frame& frame) {
     report_failure("cannot show the picture", reason);
     return;
   }
-  if (sent || !whole) {
-    // Now shown, or it already was.
+  if (sent || current) {
     shown_indices = frame.pixels;
     shown_table = table;
     window_stale = false;
@@ -353,6 +361,7 @@ constexpr int MAX_EVENTS_PER_POLL = 64;
 
 // Takes the events that have come: what they ask is kept for the next poll.
 static void handle_events() {
+  bool window_event = false;
   SDL_Event event;
   for (int handled = 0; handled < MAX_EVENTS_PER_POLL && SDL_PollEvent(&event);
        ++handled) {
@@ -362,6 +371,7 @@ static void handle_events() {
         break;
       case SDL_WINDOWEVENT:
         handle_window_event(event.window);
+        window_event = true;
         break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:
@@ -383,6 +393,11 @@ static void handle_events() {
       default:
         break;
     }
+  }
+  // The decorations drawn anew with the window's state take effect with
+  // the window's next commit, which at rest may be long in coming.
+  if (window_event && path == presentation::wayland_buffers) {
+    commit_wayland_window();
   }
 }
 
@@ -418,6 +433,9 @@ window_input poll_window() {
   }
   pointer_x = x;
   pointer_y = y;
+  if (getenv("ZDBG"))
+    fprintf(stderr, "poll %d %d held=%d stale=%d\n", x, y, int(frame_held_back),
+            int(window_stale));
   check_display();
   window_input input{{0, 0}, 0, close_asked, failure_reported};
   input.buttons = uint16_t(driver_buttons(held) | pressed_since_poll);

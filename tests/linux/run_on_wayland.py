@@ -357,20 +357,27 @@ def scaled_output(both_displays):
     def scenario(session):
         env = session.compositor.client_env(wayland=True, x11=both_displays)
         x0, y0 = session.start(env)
-        capture = session.capture()
         output_width = OUTPUT[0] * 2
         background = bytes.fromhex("204060") * WIDTH * 2
-        if y0 < 2 or region(capture, x0, y0 - 2, WIDTH * 2, 1,
-                            output_width) == background:
+        if y0 < 2:
+            raise Failure("no room for a title bar above the window")
+        # libdecor may draw the decorations after the first picture.
+        try:
+            wait_for(lambda: region(session.capture(), x0, y0 - 2, WIDTH * 2,
+                                    1, output_width) != background,
+                     "the title bar", interval=0.1)
+        except Failure:
             raise Failure("no title bar above the window; see output-%d.png"
                           % session.captures)
         left, top, right, bottom = CURSOR_BOX
         for x, y, yaw, pitch in POINTS_AT_3X[:2]:
             expected = session.shot_at_3x(yaw, pitch)
             what = "yaw %d, pitch %d at scale 2" % (yaw, pitch)
-            session.move_pointer(x0 + 2 * x, y0 + 2 * y)
 
             def shown():
+                # Again each time: under load weston's x11 backend may miss
+                # an entry into its window.
+                session.move_pointer(x0 + 2 * x, y0 + 2 * y)
                 pixels = bytearray(region(session.capture(), x0, y0,
                                           WIDTH * 2, HEIGHT * 2,
                                           output_width))
