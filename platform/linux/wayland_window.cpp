@@ -22,6 +22,7 @@ wl_surface* surface = nullptr;
 // never reach SDL's handlers and SDL's never reach these.
 wl_event_queue* queue = nullptr;
 wl_display* display_on_queue = nullptr;
+// The compositor's globals, on that queue, for its shared memory.
 wl_registry* registry = nullptr;
 wl_shm* shm = nullptr;
 

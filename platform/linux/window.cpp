@@ -32,6 +32,7 @@ static uint16_t pressed_since_poll = 0;
 static bool close_asked = false;
 // A failure of the window or the display has been printed; it ends the run.
 static bool failure_reported = false;
+// Refreshes that changed the window since it opened (presented_frames).
 static int64_t frames_presented = 0;
 // Where the pointer was last seen, for a poll that cannot see it.
 static int pointer_x = 0, pointer_y = 0;

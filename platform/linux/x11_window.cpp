@@ -16,7 +16,8 @@
 namespace {
 
 Display* display = nullptr;  // SDL's connection, open until SDL_Quit
-Window window = 0;
+Window window = 0;           // SDL's X window, 0 once it is to go
+// The program's error handler, put in at the first window and kept.
 bool handler_installed = false;
 // A window manager ran when the window opened: its end, taking the window
 // with it, is the display's end (a compositor's under Xwayland), not
