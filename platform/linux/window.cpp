@@ -81,11 +81,15 @@ bool start_video(std::string& reason) {
   // SDL_VIDEODRIVER in the environment still overrides this.
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   bool wayland_session = wayland && *wayland;
-  std::string shown_on_screen = wayland_session ? "wayland" : "";
+  std::string shown_on_screen;
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
     std::string name = SDL_GetVideoDriver(i);
     if (shows_no_window(name.c_str())) continue;
-    if (wayland_session && name == "wayland") continue;
+    if (wayland_session && name == "wayland") {
+      shown_on_screen =
+          shown_on_screen.empty() ? name : name + "," + shown_on_screen;
+      continue;
+    }
     if (!shown_on_screen.empty()) shown_on_screen += ",";
     shown_on_screen += name;
   }
