@@ -142,7 +142,7 @@ void stop_video() {
 // On X11: 960x720 times the desktop's scale, or where that and the window
 // manager's frame would not fit the work area the largest 4:3 size that
 // does, the frame centred in the work area: no part of the window starts
-// off the screen. `frame` is null where it is not known yet.
+// off the screen. `frame` is all 0 where it is not known yet.
 static void place_window(const frame_extents& frame) {
   SDL_Rect area{0, 0, PICTURE_WIDTH * DEFAULT_SCALE,
                 PICTURE_HEIGHT * DEFAULT_SCALE};
@@ -163,11 +163,10 @@ static void place_window(const frame_extents& frame) {
                            std::min(size.height, PICTURE_HEIGHT));
 }
 
-// Opens the window where the picture is shown; on X11 hidden until it has
-// its place.
+// Opens the window where the picture is shown: on X11 hidden until it has
+// its size and place; elsewhere the compositor places it, shown at once (a
+// Wayland window shown later may miss its decorations).
 static bool create_window(std::string& error) {
-  // Elsewhere the compositor places the window, and a window first shown
-  // later may miss its decorations.
   SDL_Rect area{0, 0, PICTURE_WIDTH * DEFAULT_SCALE,
                 PICTURE_HEIGHT * DEFAULT_SCALE};
   SDL_GetDisplayUsableBounds(0, &area);
@@ -190,7 +189,7 @@ static bool create_window(std::string& error) {
   place_window(frame);
   SDL_ShowWindow(window);
   // A window manager that tells its frame only once the window is shown.
-  if (on_x11() && !frame_known && x11_frame_extents(frame, true)) {
+  if (!frame_known && x11_frame_extents(frame, true)) {
     place_window(frame);
   }
   return true;
