@@ -11,6 +11,8 @@ constexpr uint8_t GRAPHICS_MODE = 0x13;
 constexpr uint16_t STOP_BUTTONS = 1;  // as if the left button were pressed
 constexpr uint16_t ENTER_KEY = 13;
 
+// The window did not open, could not show the picture or lost its
+// display: the run ends, with status 1.
 static bool window_failed = false;
 
 static void report_window_failure(const std::string& error) {
@@ -51,10 +53,10 @@ void connect_front_end(virtual_pc& pc, bool keys_without_terminal) {
   };
   // With the cube at rest the program waits here instead of computing
   // frames that repeat the picture: for the pointer, a button or the
-  // window's events.
+  // window's events, longer than to the next refresh where the window
+  // notices the pointer's moves itself.
   hooks.wait_for_input = [](int64_t most_ns) {
-    wait_for_window_event(int((most_ns + 999'999) / 1'000'000));
-    return true;
+    return wait_for_window_event(int((most_ns + 999'999) / 1'000'000));
   };
   attach_front_end(pc, hooks);
 }

@@ -22,10 +22,12 @@ wl_surface* surface = nullptr;
 // never reach SDL's handlers and SDL's never reach these.
 wl_event_queue* queue = nullptr;
 wl_display* display_on_queue = nullptr;
+// The compositor's globals, on that queue, for its shared memory.
 wl_registry* registry = nullptr;
 wl_shm* shm = nullptr;
 
-int width = 0, height = 0;  // of the buffers
+int width = 0, height = 0;  // of the buffers, in the buffers' own pixels
+int buffer_scale = 1;       // buffer pixels to a window pixel each way
 
 // The compositor reads a buffer until it lets it go: a frame is drawn into
 // one that is free, from the frame it showed before, so that only what
@@ -137,6 +139,7 @@ void stop_wayland_window() {
   surface = nullptr;
   display = nullptr;
   width = height = 0;
+  buffer_scale = 1;
   committed = false;
   committed_indices.clear();
 }
@@ -149,6 +152,12 @@ bool wayland_connection_lost(std::string& reason) {
   reason += std::strerror(error);
   reason += ")";
   return true;
+}
+
+void commit_wayland_window() {
+  if (!surface || !committed) return;
+  wl_surface_commit(surface);
+  wl_display_flush(display);
 }
 
 // The part of a `window_width` x `window_height` window whose pixels show
@@ -174,16 +183,27 @@ static pixel_rect window_part(const row_spans& spans, int window_width,
 }
 
 bool present_wayland(const uint8_t* indices, const colour_table& table,
-                     int window_width, int window_height, bool& presented,
+                     int window_width, int window_height, int pixel_width,
+                     int pixel_height, bool& presented, bool& held_back,
                      std::string& reason) {
   presented = false;
+  held_back = false;
   if (!surface || window_width <= 0 || window_height <= 0) return true;
-  if (window_width != width || window_height != height) {
+  // On an output of scale 2 or 3 the window's every pixel is drawn in 2x2
+  // or 3x3 pixels of the buffer, and the compositor shows them as they
+  // are; a buffer of the window's own size it would enlarge and blur.
+  int scale = pixel_width / window_width;
+  if (scale < 1 || pixel_width != window_width * scale ||
+      pixel_height != window_height * scale) {
+    scale = 1;
+  }
+  if (window_width * scale != width || window_height * scale != height) {
     for (shm_buffer& b : buffers) free_buffer(b);
-    width = window_width;
-    height = window_height;
+    width = window_width * scale;
+    height = window_height * scale;
     committed = false;
   }
+  if (scale != buffer_scale) committed = false;
   bool whole = !committed || table != committed_table;
   row_spans changes =
       whole ? whole_raster() : changed_spans(indices, committed_indices.data());
@@ -197,7 +217,10 @@ bool present_wayland(const uint8_t* indices, const colour_table& table,
     if (!b.busy && (b.buffer || !target)) target = &b;
     if (target && target->buffer) break;
   }
-  if (!target) return true;  // all in use: given at a later refresh
+  if (!target) {  // all in use: given at a later refresh
+    held_back = true;
+    return true;
+  }
   if (!target->buffer && !make_buffer(*target, reason)) return false;
 
   pixel_rect picture = fit_picture(width, height);
@@ -218,8 +241,19 @@ bool present_wayland(const uint8_t* indices, const colour_table& table,
   target->table = table;
   target->drawn = true;
 
+  wl_surface_set_buffer_scale(surface, scale);
+  buffer_scale = scale;
   wl_surface_attach(surface, target->buffer, 0, 0);
-  wl_surface_damage(surface, damage.x, damage.y, damage.width, damage.height);
+  if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface)) >=
+      WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+    wl_surface_damage_buffer(surface, damage.x, damage.y, damage.width,
+                             damage.height);
+  } else {  // in window pixels, rounded out
+    int x0 = damage.x / scale, y0 = damage.y / scale;
+    int x1 = (damage.x + damage.width + scale - 1) / scale;
+    int y1 = (damage.y + damage.height + scale - 1) / scale;
+    wl_surface_damage(surface, x0, y0, x1 - x0, y1 - y0);
+  }
   wl_surface_commit(surface);
   wl_display_flush(display);
   target->busy = true;
@@ -235,9 +269,11 @@ bool present_wayland(const uint8_t* indices, const colour_table& table,
 bool start_wayland_window(SDL_Window*, std::string&) { return false; }
 void stop_wayland_window() {}
 bool wayland_connection_lost(std::string&) { return false; }
-bool present_wayland(const uint8_t*, const colour_table&, int, int,
-                     bool& presented, std::string&) {
+void commit_wayland_window() {}
+bool present_wayland(const uint8_t*, const colour_table&, int, int, int, int,
+                     bool& presented, bool& held_back, std::string&) {
   presented = false;
+  held_back = false;
   return false;
 }
 

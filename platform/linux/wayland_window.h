@@ -32,11 +32,17 @@ void stop_wayland_window();
 // says why.
 bool wayland_connection_lost(std::string& reason);
 
+// Commits the window's surface as it is, so that what was drawn beside it
+// (libdecor's decorations, in surfaces of their own that follow the
+// window's) is shown.
+void commit_wayland_window();
+
 // Gives the compositor the frame `indices` (SHOWN_PIXELS of them) through
-// `table` as the window of `width` x `height` shows it, when it differs
-// from what the compositor was last given and a buffer is free; else the
-// frame waits for a later call. `presented` says whether it was given;
-// false, with `reason`, when that failed.
+// `table` as the window of `width` x `height` shows it, in buffers of its
+// `pixel_width` x `pixel_height` (a whole multiple on a scaled output),
+// when it differs from what the compositor was last given and a buffer is
+// free; else the frame waits for a later call (`held_back`). `presented`
+// says whether it was given; false, with `reason`, when that failed.
 bool present_wayland(const uint8_t* indices, const colour_table& table,
-                     int width, int height, bool& presented,
-                     std::string& reason);
+                     int width, int height, int pixel_width, int pixel_height,
+                     bool& presented, bool& held_back, std::string& reason);

@@ -4,38 +4,69 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "platform/linux/wayland_window.h"
+#include "platform/linux/window_pixels.h"
 #include "platform/linux/window_renderer.h"
 #include "platform/linux/x11_window.h"
 #include "platform/virtual/picture.h"
 
-static SDL_Window* window = nullptr;
-// Where the window's pixels are in another format than 32-bit true colour,
-// the picture is made here and converted by SDL.
-static SDL_Surface* scratch = nullptr;
-static uint16_t pressed_since_poll = 0;
-static bool close_asked = false;
-static bool on_x11 = false;      // x11_window.h
-static bool on_wayland = false;  // wayland_window.h
 // How the picture reaches the window, by the video driver that SDL started:
-// into the window's own pixels where the driver has them (X11), in buffers
-// of the program's own on Wayland (wayland_window.h), else through an SDL
-// renderer (window_renderer.h).
-enum class presentation { window_pixels, wayland_buffers, renderer };
-static bool x11_driver = false;
-static presentation path = presentation::window_pixels;
-static bool window_failed = false;
-static int64_t frames_presented = 0;
-static int pointer_x = 0, pointer_y = 0;
-static bool pointer_over_window = false;
+// into the window's own pixels on X11 (window_pixels.h), through an SDL
+// renderer on X11 where the user asked for SDL's accelerated drawing, in
+// buffers of the program's own on Wayland (wayland_window.h), else through
+// an SDL renderer (window_renderer.h). On X11 the pointer, the errors and
+// the wait are x11_window.h's.
+enum class presentation { x11_pixels, x11_renderer, wayland_buffers, renderer };
 
-// What the window shows now, to redraw only what a refresh changes.
+// The video driver's path, chosen at start_video.
+static presentation path = presentation::renderer;
+// Open from mode 13h to text mode.
+static SDL_Window* window = nullptr;
+// Buttons pressed since the last poll, so that a short click still counts.
+static uint16_t pressed_since_poll = 0;
+// The window's close button was used or the window was destroyed.
+static bool close_asked = false;
+// A failure of the window or the display has been printed; it ends the run.
+static bool failure_reported = false;
+// Refreshes that changed the window since it opened (presented_frames).
+static int64_t frames_presented = 0;
+// Where the pointer was last seen, for a poll that cannot see it.
+static int pointer_x = 0, pointer_y = 0;
+// At the last poll: the pointer over the window, whose moves wake a wait.
+static bool pointer_over_window = false;
+// Alt+Enter without a window manager, which would make the window fill the
+// screen: the window is moved and sized by the program, and put back here.
+static bool full_by_hand = false;
+static SDL_Rect before_full_screen{};
+
+// What the window shows now, to redraw only what a refresh changes;
+// `window_stale` when it is to be drawn whole at the next refresh.
 static bool window_stale = true;
 static std::vector<uint8_t> shown_indices;
 static colour_table shown_table;
+// A refresh whose picture could not be given yet (Wayland, all buffers in
+// use): it is given at the next refresh.
+static bool frame_held_back = false;
+
+static bool on_x11() {
+  return path == presentation::x11_pixels || path == presentation::x11_renderer;
+}
+
+// Whether `value` of a boolean SDL hint means yes.
+static bool hint_says_yes(const char* value) {
+  return value && *value && std::strcmp(value, "0") != 0 &&
+         SDL_strcasecmp(value, "false") != 0;
+}
+
+// The drivers SDL offers that show no window at all.
+static bool shows_no_window(const char* driver) {
+  return std::strcmp(driver, "offscreen") == 0 ||
+         std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "evdev") == 0;
+}
 
 bool start_video(std::string& reason) {
   // The program's own handlers end the run on the stop signals.
@@ -44,12 +75,21 @@ bool start_video(std::string& reason) {
   // on the PC, also the one that gives the window the focus.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // Without a display SDL would settle for its offscreen driver, whose
-  // windows nobody sees: offer it only the drivers that show a window.
+  // windows nobody sees: offer it only the drivers that show a window. In
+  // a Wayland session (with Xwayland's DISPLAY set too) Wayland comes
+  // first, where the compositor takes the picture at its own scale.
   // SDL_VIDEODRIVER in the environment still overrides this.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  bool wayland_session = wayland && *wayland;
   std::string shown_on_screen;
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
     std::string name = SDL_GetVideoDriver(i);
-    if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+    if (shows_no_window(name.c_str())) continue;
+    if (wayland_session && name == "wayland") {
+      shown_on_screen =
+          shown_on_screen.empty() ? name : name + "," + shown_on_screen;
+      continue;
+    }
     if (!shown_on_screen.empty()) shown_on_screen += ",";
     shown_on_screen += name;
   }
@@ -59,15 +99,33 @@ bool start_video(std::string& reason) {
     return false;
   }
   const char* driver = SDL_GetCurrentVideoDriver();
-  x11_driver = driver && std::strcmp(driver, "x11") == 0;
-  if (x11_driver) {
+  if (!driver || shows_no_window(driver)) {
+    reason = std::string("SDL's video driver \"") + (driver ? driver : "") +
+             "\" shows no window (SDL_VIDEODRIVER)";
+    SDL_Quit();
+    return false;
+  }
+  if (std::strcmp(driver, "x11") == 0) {
     // On X11 the picture is drawn straight into the window's own pixels, not
     // through an OpenGL texture, which on a machine without a graphics card
-    // would start a software OpenGL with a thread per core. Only a default:
-    // SDL_FRAMEBUFFER_ACCELERATION in the environment still chooses
-    // otherwise.
+    // would start a software OpenGL with a thread per core. Where the user
+    // asked for SDL's accelerated drawing (SDL_FRAMEBUFFER_ACCELERATION), it
+    // goes through an SDL renderer, of the driver named there if any.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const char* accelerated = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    path = presentation::x11_pixels;
+    if (hint_says_yes(accelerated)) {
+      path = presentation::x11_renderer;
+      if (SDL_strcasecmp(accelerated, "1") != 0 &&
+          SDL_strcasecmp(accelerated, "true") != 0) {
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, accelerated);
+      }
+    }
     watch_x11_connection();
+  } else if (std::strcmp(driver, "wayland") == 0) {
+    path = presentation::wayland_buffers;
+  } else {
+    path = presentation::renderer;
   }
   // Where motion events still come (not X11), the position is taken from
   // SDL's mouse state all the same: they need not be queued.
@@ -81,90 +139,115 @@ void stop_video() {
   SDL_Quit();
 }
 
-// 960x720, or on a screen too small for that the largest 4:3 size that
-// fits, so that no part of the picture starts off the screen.
-static void first_size(int& width, int& height) {
-  window_size size = first_window_size(PICTURE_WIDTH * DEFAULT_SCALE,
-                                       PICTURE_HEIGHT * DEFAULT_SCALE, {}, 100);
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-    size = first_window_size(usable.w, usable.h, {}, 100);
+// On X11: 960x720 times the desktop's scale, or where that and the window
+// manager's frame would not fit the work area the largest 4:3 size that
+// does, the frame centred in the work area: no part of the window starts
+// off the screen. `frame` is all 0 where it is not known yet.
+static void place_window(const frame_extents& frame) {
+  SDL_Rect area{0, 0, PICTURE_WIDTH * DEFAULT_SCALE,
+                PICTURE_HEIGHT * DEFAULT_SCALE};
+  int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
+  if (SDL_GetDisplayUsableBounds(display, &area) != 0) {
+    SDL_GetDisplayBounds(display, &area);
   }
-  width = size.width;
-  height = size.height;
+  int scale = x11_desktop_scale_percent();
+  window_size size = first_window_size(area.w, area.h, frame, scale);
+  int framed_width = size.width + frame.left + frame.right;
+  int framed_height = size.height + frame.top + frame.bottom;
+  SDL_SetWindowSize(window, size.width, size.height);
+  // Where the frame's top left goes, as a window manager takes a window's
+  // place by default (north-west gravity).
+  SDL_SetWindowPosition(window, area.x + (area.w - framed_width) / 2,
+                        area.y + (area.h - framed_height) / 2);
+  SDL_SetWindowMinimumSize(window, std::min(size.width, PICTURE_WIDTH),
+                           std::min(size.height, PICTURE_HEIGHT));
 }
 
-static bool is_true_colour(const SDL_PixelFormat* format) {
-  return format->BytesPerPixel == 4;
+// Opens the window where the picture is shown: on X11 hidden until it has
+// its size and place; elsewhere the compositor places it, shown at once (a
+// Wayland window shown later may miss its decorations).
+static bool create_window(std::string& error) {
+  SDL_Rect area{0, 0, PICTURE_WIDTH * DEFAULT_SCALE,
+                PICTURE_HEIGHT * DEFAULT_SCALE};
+  SDL_GetDisplayUsableBounds(0, &area);
+  window_size size = first_window_size(area.w, area.h, {}, 100);
+  uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (on_x11()) flags |= SDL_WINDOW_HIDDEN;
+  window =
+      SDL_CreateWindow("zcube", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       size.width, size.height, flags);
+  if (!window) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window, std::min(size.width, PICTURE_WIDTH),
+                           std::min(size.height, PICTURE_HEIGHT));
+  if (!on_x11()) return true;
+  start_x11_window(window);
+  frame_extents frame;
+  bool frame_known = x11_frame_extents(frame, false);
+  place_window(frame);
+  SDL_ShowWindow(window);
+  // A window manager that tells its frame only once the window is shown.
+  if (!frame_known && x11_frame_extents(frame, true)) {
+    place_window(frame);
+  }
+  return true;
 }
 
-// Whether the window's own pixels can show the picture's colours: 15 bits
-// or more of direct colour. Through a palette or in fewer bits the picture
-// would be wrong.
-static bool check_window_pixels(std::string& error) {
-  uint32_t format = SDL_GetWindowPixelFormat(window);
-  if (format == SDL_PIXELFORMAT_UNKNOWN || SDL_ISPIXELFORMAT_INDEXED(format) ||
-      SDL_BITSPERPIXEL(format) < 15) {
-    error =
-        "cannot show the picture on this display: its pixels are not true "
-        "colour of 15 bits or more";
-    int depth = on_x11 ? x11_depth() : 0;
-    if (depth > 0) error += " (it has " + std::to_string(depth) + " bits)";
-    return false;
+// Readies the window's path for the picture; false, with `error`, when the
+// window cannot show it.
+static bool start_path(std::string& error) {
+  std::string reason;
+  switch (path) {
+    case presentation::x11_pixels:
+      if (!check_window_pixels(window, x11_depth(), error)) return false;
+      break;
+    case presentation::wayland_buffers:
+      if (start_wayland_window(window, reason)) return true;
+      if (!reason.empty()) {
+        error = "cannot show the picture: " + reason;
+        return false;
+      }
+      path = presentation::renderer;  // not a Wayland window after all
+      [[fallthrough]];
+    case presentation::x11_renderer:
+    case presentation::renderer:
+      if (!open_renderer(window, reason)) {
+        error = "cannot show the picture: " + reason;
+        return false;
+      }
+      break;
   }
-  if (!SDL_GetWindowSurface(window)) {
-    error = "cannot show the picture: ";
-    error += *SDL_GetError() ? SDL_GetError() : "the window has no pixels";
-    return false;
-  }
+  // SDL makes an X window anew for some of its drawing (OpenGL, its own
+  // accelerated pixels): the program follows it to the new one.
+  if (on_x11()) start_x11_window(window);
   return true;
 }
 
 bool open_window(std::string& error) {
   if (window) return true;
-  int width = 0, height = 0;
-  first_size(width, height);
-  window =
-      SDL_CreateWindow("zcube", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                       width, height, SDL_WINDOW_RESIZABLE);
-  if (!window) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
-    return false;
-  }
-  SDL_SetWindowMinimumSize(window, std::min(width, PICTURE_WIDTH),
-                           std::min(height, PICTURE_HEIGHT));
-  on_x11 = start_x11_window(window);
-  window_failed = false;
+  failure_reported = false;
   pressed_since_poll = 0;
   close_asked = false;
   frames_presented = 0;
   window_stale = true;
-  std::string reason;
-  bool can_show = true;
-  if (x11_driver) {
-    path = presentation::window_pixels;
-    can_show = check_window_pixels(error);
-  } else if ((on_wayland = start_wayland_window(window, reason))) {
-    path = presentation::wayland_buffers;
-  } else if (!reason.empty() || !open_renderer(window, reason)) {
-    error = "cannot show the picture: " + reason;
-    can_show = false;
-  } else {
-    path = presentation::renderer;
+  frame_held_back = false;
+  full_by_hand = false;
+  if (!create_window(error)) return false;
+  if (!start_path(error)) {
+    close_window();
+    return false;
   }
-  if (!can_show) close_window();
-  return can_show;
+  return true;
 }
 
 void close_window() {
-  if (scratch) SDL_FreeSurface(scratch);
-  scratch = nullptr;
+  close_window_pixels();
   close_renderer();
   if (!window) return;
   stop_x11_window();
   stop_wayland_window();
-  on_x11 = false;
-  on_wayland = false;
   SDL_DestroyWindow(window);
   window = nullptr;
   SDL_PumpEvents();  // lets the window go from the screen now
@@ -172,150 +255,58 @@ void close_window() {
 
 // A display error ends the run: said once, as `zcube: ...`.
 static void report_failure(const char* what, const std::string& reason) {
-  if (window_failed) return;
+  if (failure_reported) return;
   std::fprintf(stderr, "zcube: %s: %s\n", what, reason.c_str());
-  window_failed = true;
-}
-
-// The picture's pixels are made in a surface of the window's own format
-// when it is 32-bit, else in a true-colour surface of the window's size.
-static SDL_Surface* drawing_surface(SDL_Surface* window_surface) {
-  if (is_true_colour(window_surface->format)) return window_surface;
-  if (scratch &&
-      (scratch->w != window_surface->w || scratch->h != window_surface->h)) {
-    SDL_FreeSurface(scratch);
-    scratch = nullptr;
-  }
-  if (!scratch) {
-    scratch = SDL_CreateRGBSurfaceWithFormat(
-        0, window_surface->w, window_surface->h, 32, SDL_PIXELFORMAT_ARGB8888);
-  }
-  return scratch;
-}
-
-// What of the picture is to be drawn: all of it when the window or the
-// colours changed since the last picture shown (`whole`), else each row's
-// changed columns.
-static row_spans spans_to_draw(const shown_frame& frame,
-                               const colour_table& table, bool& whole) {
-  whole = window_stale || table != shown_table ||
-          shown_indices.size() != frame.pixels.size();
-  return whole ? whole_raster()
-               : changed_spans(frame.pixels.data(), shown_indices.data());
-}
-
-// Remembers what the window shows now.
-static void note_shown(const shown_frame& frame, const colour_table& table) {
-  shown_indices = frame.pixels;
-  shown_table = table;
-  window_stale = false;
-  ++frames_presented;
-}
-
-// Into the window's own pixels (X11).
-static bool show_in_window_pixels(const shown_frame& frame,
-                                  std::string& reason) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
-  SDL_Surface* target = surface ? drawing_surface(surface) : nullptr;
-  if (!target) {
-    reason = *SDL_GetError() ? SDL_GetError() : "the window has no pixels";
-    return false;
-  }
-
-  colour_table table = argb_palette(frame);
-  if (target == surface) {
-    for (uint32_t& colour : table) {
-      colour = SDL_MapRGB(surface->format, uint8_t(colour >> 16),
-                          uint8_t(colour >> 8), uint8_t(colour));
-    }
-  }
-  pixel_rect picture = fit_picture(surface->w, surface->h);
-  if (picture.width <= 0 || picture.height <= 0) return true;
-
-  bool whole = false;
-  row_spans spans = spans_to_draw(frame, table, whole);
-
-  if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) {
-    reason = SDL_GetError();
-    return false;
-  }
-  if (whole) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-  uint32_t* pixels = static_cast<uint32_t*>(target->pixels);
-  int pitch = target->pitch / 4;
-  pixel_rect part = scale_picture(
-      frame.pixels.data(), table, picture.width, picture.height, spans,
-      pixels + int64_t(picture.y) * pitch + picture.x, pitch);
-  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-  if (!whole && part.width <= 0) return true;  // the window already shows it
-
-  SDL_Rect changed = {0, 0, surface->w, surface->h};
-  if (!whole) {
-    changed = {picture.x + part.x, picture.y + part.y, part.width, part.height};
-  }
-  if ((target != surface &&
-       SDL_BlitSurface(target, &changed, surface, &changed) != 0) ||
-      SDL_UpdateWindowSurfaceRects(window, &changed, 1) != 0) {
-    reason = SDL_GetError();
-    return false;
-  }
-  note_shown(frame, table);
-  return true;
-}
-
-// Through the renderer (any other driver without window pixels).
-static bool show_through_renderer(const shown_frame& frame,
-                                  std::string& reason) {
-  int width = 0, height = 0;
-  if (!renderer_output_size(width, height, reason)) return false;
-  pixel_rect picture = fit_picture(width, height);
-  if (picture.width <= 0 || picture.height <= 0) return true;
-  bool fresh = false;
-  uint32_t* pixels = renderer_picture(picture.width, picture.height, fresh);
-  if (fresh) window_stale = true;
-
-  colour_table table = argb_palette(frame);
-  bool whole = false;
-  row_spans spans = spans_to_draw(frame, table, whole);
-  pixel_rect part = scale_picture(frame.pixels.data(), table, picture.width,
-                                  picture.height, spans, pixels, picture.width);
-  if (!whole && part.width <= 0) return true;  // the window already shows it
-  if (!present_renderer(picture, part, reason)) return false;
-  note_shown(frame, table);
-  return true;
-}
-
-// In the program's own buffers (Wayland), which tell themselves what
-// changed; a frame that finds no buffer free is given at a later refresh.
-static bool show_in_wayland_buffers(const shown_frame& frame,
-                                    std::string& reason) {
-  int width = 0, height = 0;
-  SDL_GetWindowSize(window, &width, &height);
-  colour_table table = argb_palette(frame);
-  bool presented = false;
-  if (!present_wayland(frame.pixels.data(), table, width, height, presented,
-                       reason)) {
-    return false;
-  }
-  if (presented) note_shown(frame, table);
-  return true;
+  failure_reported = true;
 }
 
 void show_picture(const shown_frame& frame) {
-  if (!window || window_failed) return;
+  if (!window || failure_reported) return;
+  colour_table table = argb_palette(frame);
+  // What of the picture is to be drawn: all of it when the window or the
+  // colours changed since the last picture shown, else each row's changed
+  // columns. The Wayland buffers keep their own account.
+  bool whole = window_stale || table != shown_table ||
+               shown_indices.size() != frame.pixels.size();
+  row_spans spans =
+      whole ? whole_raster()
+            : changed_spans(frame.pixels.data(), shown_indices.data());
   std::string reason;
-  bool shown = true;
+  // `sent`: the window was given the picture; `current`: it shows the
+  // picture now, given or not.
+  bool shown = true, sent = false, current = !whole;
   switch (path) {
-    case presentation::window_pixels:
-      shown = show_in_window_pixels(frame, reason);
+    case presentation::x11_pixels:
+      shown = present_window_pixels(window, frame.pixels.data(), table, spans,
+                                    whole, sent, reason);
       break;
-    case presentation::wayland_buffers:
-      shown = show_in_wayland_buffers(frame, reason);
+    case presentation::wayland_buffers: {
+      int width = 0, height = 0, pixel_width = 0, pixel_height = 0;
+      SDL_GetWindowSize(window, &width, &height);
+      SDL_GetWindowSizeInPixels(window, &pixel_width, &pixel_height);
+      bool waiting = false;
+      shown = present_wayland(frame.pixels.data(), table, width, height,
+                              pixel_width, pixel_height, sent, waiting, reason);
+      frame_held_back = waiting;
+      current = !waiting;  // the compositor has it, or has it now
       break;
+    }
+    case presentation::x11_renderer:
     case presentation::renderer:
-      shown = show_through_renderer(frame, reason);
+      shown = present_renderer(frame.pixels.data(), table, spans, whole, sent,
+                               reason);
       break;
   }
-  if (!shown) report_failure("cannot show the picture", reason);
+  if (!shown) {
+    report_failure("cannot show the picture", reason);
+    return;
+  }
+  if (sent || current) {
+    shown_indices = frame.pixels;
+    shown_table = table;
+    window_stale = false;
+  }
+  if (sent) ++frames_presented;
 }
 
 static uint16_t driver_buttons(uint32_t sdl_buttons) {
@@ -327,9 +318,30 @@ static uint16_t driver_buttons(uint32_t sdl_buttons) {
 }
 
 static void toggle_fullscreen() {
+  window_stale = true;
+  if (on_x11() && (full_by_hand || !x11_window_manager())) {
+    // Nobody takes the request for full screen: the window is made to fill
+    // the screen, and put back, by the program itself.
+    if (full_by_hand) {
+      SDL_SetWindowPosition(window, before_full_screen.x, before_full_screen.y);
+      SDL_SetWindowSize(window, before_full_screen.w, before_full_screen.h);
+    } else {
+      SDL_Rect screen;
+      if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0),
+                               &screen) != 0) {
+        return;
+      }
+      SDL_GetWindowPosition(window, &before_full_screen.x,
+                            &before_full_screen.y);
+      SDL_GetWindowSize(window, &before_full_screen.w, &before_full_screen.h);
+      SDL_SetWindowPosition(window, screen.x, screen.y);
+      SDL_SetWindowSize(window, screen.w, screen.h);
+    }
+    full_by_hand = !full_by_hand;
+    return;
+  }
   bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  window_stale = true;
 }
 
 static void handle_window_event(const SDL_WindowEvent& event) {
@@ -351,7 +363,9 @@ static void handle_window_event(const SDL_WindowEvent& event) {
 // costs at most this many.
 constexpr int MAX_EVENTS_PER_POLL = 64;
 
-window_input poll_window() {
+// Takes the events that have come: what they ask is kept for the next poll.
+static void handle_events() {
+  bool window_event = false;
   SDL_Event event;
   for (int handled = 0; handled < MAX_EVENTS_PER_POLL && SDL_PollEvent(&event);
        ++handled) {
@@ -361,6 +375,7 @@ window_input poll_window() {
         break;
       case SDL_WINDOWEVENT:
         handle_window_event(event.window);
+        window_event = true;
         break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:
@@ -383,16 +398,18 @@ window_input poll_window() {
         break;
     }
   }
-  int x = 0, y = 0;
-  uint32_t held = SDL_GetMouseState(&x, &y);
-  if (on_x11 && !x11_pointer(x, y)) {
-    x = pointer_x;  // on another screen: where it was last seen
-    y = pointer_y;
+  // The decorations drawn anew with the window's state take effect with
+  // the window's next commit, which at rest may be long in coming.
+  if (window_event && path == presentation::wayland_buffers) {
+    commit_wayland_window();
   }
-  pointer_x = x;
-  pointer_y = y;
-  if (on_x11 && !window_failed) {
-    std::string reason;
+}
+
+// Failures of the display that SDL does not report as such.
+static void check_display() {
+  if (failure_reported) return;
+  std::string reason;
+  if (on_x11()) {
     switch (x11_window_state(reason)) {
       case x11_state::fine:
         break;
@@ -404,11 +421,27 @@ window_input poll_window() {
         break;
     }
   }
-  std::string lost;
-  if (on_wayland && wayland_connection_lost(lost)) {
-    report_failure("the display reported an error", lost);
+  if (path == presentation::wayland_buffers &&
+      wayland_connection_lost(reason)) {
+    report_failure("the display reported an error", reason);
   }
-  window_input input{{0, 0}, 0, close_asked, window_failed};
+}
+
+window_input poll_window() {
+  handle_events();
+  int x = 0, y = 0;
+  uint32_t held = SDL_GetMouseState(&x, &y);
+  if (on_x11() && !x11_pointer(x, y)) {
+    x = pointer_x;  // on another screen: where it was last seen
+    y = pointer_y;
+  }
+  pointer_x = x;
+  pointer_y = y;
+  if (getenv("ZDBG"))
+    fprintf(stderr, "poll %d %d held=%d stale=%d\n", x, y, int(frame_held_back),
+            int(window_stale));
+  check_display();
+  window_input input{{0, 0}, 0, close_asked, failure_reported};
   input.buttons = uint16_t(driver_buttons(held) | pressed_since_poll);
   pressed_since_poll = 0;
   pointer_over_window = false;
@@ -421,17 +454,34 @@ window_input poll_window() {
   return input;
 }
 
-// Over the window the pointer's moves wake a wait; a stop signal or an
-// error of the display is noticed within this.
+// Over the window (or with the window minimized) the pointer's moves need
+// no question to be noticed; a stop signal or an error of the display is
+// noticed within this.
 constexpr int LONGEST_WAIT_MS = 250;
 
-void wait_for_window_event(int timeout_ms) {
+// Whether the next refresh has something to show: the window to be drawn
+// anew, or a picture held back.
+static bool refresh_due() {
+  return window && (window_stale || frame_held_back);
+}
+
+bool wait_for_window_event(int timeout_ms) {
+  handle_events();
+  if (refresh_due() || close_asked) return false;
+  uint32_t flags = window ? SDL_GetWindowFlags(window) : 0;
+  bool unseen = flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN);
   // Outside the window only a question tells where the pointer is.
-  if (pointer_over_window) timeout_ms = LONGEST_WAIT_MS;
-  if (on_x11 && x11_wait_for_event(timeout_ms)) return;
-  SDL_EventState(SDL_MOUSEMOTION, SDL_ENABLE);
-  SDL_WaitEventTimeout(nullptr, timeout_ms);
-  SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);  // and drops those queued
+  if (pointer_over_window || unseen) timeout_ms = LONGEST_WAIT_MS;
+  if (on_x11()) {
+    x11_wait_for_event(timeout_ms);
+  } else {
+    SDL_EventState(SDL_MOUSEMOTION, SDL_ENABLE);
+    SDL_WaitEventTimeout(nullptr, timeout_ms);
+    SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);  // and drops those queued
+  }
+  // An event that asks for a redraw is drawn at the refresh that follows.
+  handle_events();
+  return true;
 }
 
 int64_t presented_frames() { return frames_presented; }

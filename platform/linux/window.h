@@ -43,9 +43,11 @@ window_input poll_window();
 // Waits until the window has an event, the pointer moves or a button
 // changes, or `timeout_ms` have passed. The pointer's moves outside the
 // window are no event (poll_window asks where it is), so a caller waits no
-// longer than it may take to notice one; over the window the wait may last
-// longer, up to a quarter of a second.
-void wait_for_window_event(int timeout_ms);
+// longer than it may take to notice one; over the window, or with the
+// window minimized, the wait may last longer, up to a quarter of a second.
+// False, without a wait, when the window is to be drawn anew (uncovered,
+// resized, a picture held back) at the next refresh.
+bool wait_for_window_event(int timeout_ms);
 
 // Refreshes that changed the window since it opened.
 int64_t presented_frames();

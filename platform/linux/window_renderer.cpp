@@ -2,9 +2,12 @@
 
 #include <vector>
 
-static SDL_Renderer* renderer = nullptr;
+static SDL_Renderer* renderer = nullptr;  // on the window, while it is open
+// Of the picture's size, holding what the window shows; null after a reset
+// of the renderer's textures.
 static SDL_Texture* texture = nullptr;
 static int texture_width = 0, texture_height = 0;
+// The picture as last drawn, whole, of the picture's size in the window.
 static std::vector<uint32_t> picture_pixels;
 static int picture_width = 0, picture_height = 0;
 
@@ -32,15 +35,10 @@ void close_renderer() {
   picture_width = picture_height = 0;
 }
 
-bool renderer_output_size(int& width, int& height, std::string& reason) {
-  if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0) {
-    reason = SDL_GetError();
-    return false;
-  }
-  return true;
-}
-
-uint32_t* renderer_picture(int width, int height, bool& fresh) {
+// The picture's pixels, `width` x `height`, row after row, as last drawn;
+// `fresh` is set when they were made anew (the size changed) and so hold
+// nothing yet.
+static uint32_t* renderer_picture(int width, int height, bool& fresh) {
   fresh = width != picture_width || height != picture_height;
   if (fresh) {
     picture_pixels.assign(size_t(width) * size_t(height), 0xFF000000u);
@@ -50,8 +48,10 @@ uint32_t* renderer_picture(int width, int height, bool& fresh) {
   return picture_pixels.data();
 }
 
-bool present_renderer(const pixel_rect& picture, const pixel_rect& changed,
-                      std::string& reason) {
+// Sends `changed` (in the picture's own coordinates) to the texture and
+// shows the picture at `picture` in the window.
+static bool send_picture(const pixel_rect& picture, const pixel_rect& changed,
+                         std::string& reason) {
   pixel_rect part = changed;
   if (!texture || texture_width != picture.width ||
       texture_height != picture.height) {
@@ -89,5 +89,28 @@ bool present_renderer(const pixel_rect& picture, const pixel_rect& changed,
     return false;
   }
   SDL_RenderPresent(renderer);
+  return true;
+}
+
+bool present_renderer(const uint8_t* indices, const colour_table& table,
+                      const row_spans& spans, bool whole, bool& sent,
+                      std::string& reason) {
+  sent = false;
+  int width = 0, height = 0;
+  if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0) {
+    reason = SDL_GetError();
+    return false;
+  }
+  pixel_rect picture = fit_picture(width, height);
+  if (picture.width <= 0 || picture.height <= 0) return true;
+  bool fresh = false;
+  uint32_t* pixels = renderer_picture(picture.width, picture.height, fresh);
+  if (fresh) whole = true;
+  pixel_rect part =
+      scale_picture(indices, table, picture.width, picture.height,
+                    whole ? whole_raster() : spans, pixels, picture.width);
+  if (!whole && part.width <= 0) return true;  // the window already shows it
+  if (!send_picture(picture, part, reason)) return false;
+  sent = true;
   return true;
 }

@@ -16,17 +16,12 @@
 bool open_renderer(SDL_Window* window, std::string& reason);
 void close_renderer();
 
-// The size of the window's drawable area in pixels.
-bool renderer_output_size(int& width, int& height, std::string& reason);
-
-// The picture's pixels, `width` x `height`, row after row, as last drawn;
-// `fresh` is set when they were made anew (the size changed) and so hold
-// nothing yet.
-uint32_t* renderer_picture(int width, int height, bool& fresh);
-
-// Sends `changed` (in the picture's own coordinates) to the texture and
-// shows the picture at `picture` in the window.
-bool present_renderer(const pixel_rect& picture, const pixel_rect& changed,
+// Draws the 320x200 `indices` through `table` (0xRRGGBB) and shows the
+// picture letterboxed: all of it when `whole` or the window's size changed,
+// else only the source pixels in `spans`. `sent` says whether the window
+// was given a new picture; false, with `reason`, when that failed.
+bool present_renderer(const uint8_t* indices, const colour_table& table,
+                      const row_spans& spans, bool whole, bool& sent,
                       std::string& reason);
 
 // A reset of the renderer's textures: everything is sent again next time.

@@ -14,6 +14,8 @@
 
 #include <string>
 
+#include "platform/desktop/window_geometry.h"
+
 // Takes over `window` when it is an X11 one; false otherwise, and the
 // pointer then comes from SDL.
 bool start_x11_window(SDL_Window* window);
@@ -32,13 +34,29 @@ bool x11_pointer(int& x, int& y);
 // error that only Xlib's default handler sees, which prints and exits.
 bool x11_wait_for_event(int timeout_ms);
 
+// Whether a window manager runs on the display (it names itself on the
+// root window, as window managers of today do).
+bool x11_window_manager();
+
+// The window manager's frame around the window, when it has told it; with
+// `shown` the window has just been shown and the frame is waited for a
+// little, else it is asked for before the window is shown. False when no
+// window manager told it in time.
+bool x11_frame_extents(frame_extents& frame, bool shown);
+
+// The desktop's scale in percent, as toolkits take it: GDK_SCALE in the
+// environment (a whole number), else the X resource Xft.dpi against 96
+// dots an inch; 100 for none.
+int x11_desktop_scale_percent();
+
 // The window's depth in bits per pixel, 0 when unknown.
 int x11_depth();
 
 enum class x11_state { fine, window_gone, failed };
 // Whether the display has reported an error since the window opened: the
 // window destroyed by another program, or any other error, whose text is
-// put into `reason`.
+// put into `reason`. A window manager that ends and takes the window with
+// it (weston's, as the compositor ends under Xwayland) is such an error.
 x11_state x11_window_state(std::string& reason);
 
 // From SDL's start on an X11 display: the loss of the connection to the

@@ -30,10 +30,14 @@ struct front_end_hooks {
   // Called at a mouse poll instead of returning to the program when its
   // frames can only repeat the picture shown (rest_watch.h), and again
   // until poll_mouse gives another state: waits until the pointer or a
-  // button may have changed, or for at most `most_ns` of emulated time (the
-  // next refresh, at which the screen is refreshed as always). Returns
-  // false when it did not wait and would rather the program went on
-  // computing frames. Unset, the program computes every frame.
+  // button may have changed. `most_ns` is the emulated time to the next
+  // refresh: a front end that learns of a change only by asking waits no
+  // longer than that, one that is told of every change (the web page, the
+  // Linux window under the pointer) may wait longer. After each wait the
+  // machine runs to the next refresh, at which the screen is refreshed as
+  // always, and polls again. Returns false, without waiting, when the front
+  // end would rather the program went on computing frames (its window is to
+  // be drawn anew). Unset, the program computes every frame.
   std::function<bool(int64_t most_ns)> wait_for_input;
   // Whether the screen also keeps every frame shown (for tests); a front
   // end shows frames as they come, and a long run must not pile them up.

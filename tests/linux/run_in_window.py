@@ -259,6 +259,8 @@ class Session:
         self.display = Display(workdir, screen)
         self.program = None
         self.shots = 0
+        self.helpers = []  # processes beside the program, as a window manager
+        self.scenario = None
 
     def start(self, env=None, closed=(), job_control=False):
         self.program = Program(self.args.zcube,
@@ -318,9 +320,15 @@ class Session:
                              last["path"]))
 
     def shot_at_3x(self, yaw, pitch):
-        path = os.path.join(self.workdir, "expected-%d-%d.png" % (yaw, pitch))
+        return self.shot_at(3, yaw, pitch)
+
+    def shot_at(self, scale, yaw, pitch):
+        """zcube-shot's picture at `scale` times, rows stretched for 4:3."""
+        path = os.path.join(self.workdir, "expected-%dx-%d-%d.png" %
+                            (scale, yaw, pitch))
         subprocess.run([self.args.shot, str(yaw), str(pitch), "-o", path,
-                        "--scale", "3", "--aspect"], check=True, timeout=WAIT)
+                        "--scale", str(scale), "--aspect"], check=True,
+                       timeout=WAIT)
         return raw_rgb(path)
 
     def shot_raster(self, yaw, pitch):
@@ -351,6 +359,10 @@ class Session:
     def close(self):
         if self.program:
             self.program.close()
+        for helper in self.helpers:
+            if helper.poll() is None:
+                helper.kill()
+                helper.wait()
         self.display.close()
 
 
@@ -717,10 +729,269 @@ def small_screen(session):
     session.check_ended(0, "a click")
 
 
+def desktop_scale(session):
+    """A desktop scaled to 200 %, by GDK_SCALE or by the X resource
+    Xft.dpi: the window opens at twice 960x720 and each source pixel is
+    shown in twice the pixels."""
+    cases = [("GDK_SCALE=2", {"GDK_SCALE": "2"}, None),
+             ("Xft.dpi 192", {}, "Xft.dpi:\t192\n")]
+    for what, extra, resources in cases:
+        if resources:
+            session.display.run("xprop", "-root", "-f", "RESOURCE_MANAGER",
+                                "8s", "-set", "RESOURCE_MANAGER", resources)
+        env = session.display.env()
+        env.update(extra)
+        program = session.start(env)
+        program.wait_for_key_read(session.found_settings)
+        program.type(b" ")
+        window = session.window()
+        if session.geometry(window) != (1920, 1440):
+            raise Failure("%s: the window is %dx%d, not 1920x1440" %
+                          ((what,) + session.geometry(window)))
+        # Driver x = 2 * (x // 6), y = (2y + 1) * 200 // 2880.
+        session.point_at(window, 98, 234)
+        session.expect_picture(window, 1920, 1440, session.shot_at(6, 32, 32),
+                               what)
+        session.click(1)
+        session.check_ended(0, what)
+        program.close()
+        session.program = None
+        session.display.run("xprop", "-root", "-remove", "RESOURCE_MANAGER",
+                            check=False)
+
+
+def accelerated_drawing(session):
+    """SDL_FRAMEBUFFER_ACCELERATION asks for SDL's accelerated drawing: the
+    picture goes through an SDL renderer, OpenGL or SDL's own software one,
+    exact as ever, and the run goes on until a click."""
+    for value in ["1", "opengl", "software"]:
+        what = "SDL_FRAMEBUFFER_ACCELERATION=" + value
+        env = session.display.env()
+        env["SDL_FRAMEBUFFER_ACCELERATION"] = value
+        env["LIBGL_ALWAYS_SOFTWARE"] = "1"
+        if value != "software":
+            # Mesa's drivers, unloaded before the leak check, keep memory
+            # that the check cannot even name.
+            env["ASAN_OPTIONS"] = "detect_leaks=0"
+        program = session.start(env)
+        program.wait_for_key_read(session.found_settings)
+        program.type(b" ")
+        window = session.window()
+        for x, y, yaw, pitch in POINTS_AT_3X[:2]:
+            session.point_at(window, x, y)
+            session.expect_picture(window, 960, 720,
+                                   session.shot_at_3x(yaw, pitch),
+                                   "%s, yaw %d, pitch %d" %
+                                   (what, yaw, pitch))
+        session.display.run("xdotool", "windowsize", window, "400", "300")
+        wait_for(lambda: session.geometry(window) == (400, 300),
+                 what + ": the window at 400x300")
+        session.point_at(window, 201, 151)
+        session.expect_picture(window, 400, 300,
+                               letterboxed(session.shot_raster(66, 101), 400,
+                                           300), what + " at 400x300")
+        session.click(1)
+        session.check_ended(0, what)
+        if program.stderr():
+            raise Failure("%s: stderr: %s" % (what, program.stderr()))
+        program.close()
+        session.program = None
+
+
+def drivers_without_window(session):
+    """SDL's video drivers that show no window, chosen in the environment:
+    a message and status 1 at once, not a run that nobody sees."""
+    for driver in ["offscreen", "dummy", "evdev"]:
+        env = session.display.env()
+        env["SDL_VIDEODRIVER"] = driver
+        program = session.start(env)
+        session.check_ended(1, "SDL_VIDEODRIVER=" + driver)
+        one_error_line(program, "zcube: cannot open a window: ")
+        if program.text():
+            raise Failure("output before the error: %r" % program.text())
+        program.close()
+        session.program = None
+
+
+def alt_enter_without_window_manager(session):
+    """With no window manager to take the request, Alt+Enter still makes
+    the window fill the screen, the picture letterboxed in it, and a second
+    one puts it back."""
+    program, window = continue_at_prompt(session, b" ")
+    session.point_at(window, 480, 360)  # the keys go to the window below
+    # (size, pointer x, y, yaw, pitch): full screen, a 1280x960 picture at
+    # y 32, the pointer in the bottom margin at column 639 (source column
+    # 159, driver x 318); then back, at the far corner.
+    for size, x, y, yaw, pitch in [((1280, 1024), 639, 1023, 62, 199),
+                                   ((960, 720), 959, 719, 126, 199)]:
+        session.display.run("xdotool", "key", "alt+Return")
+        wait_for(lambda: session.geometry(window) == size,
+                 "the window at %dx%d" % size)
+        session.point_at(window, x, y)
+        session.expect_picture(window, size[0], size[1],
+                               letterboxed(session.shot_raster(yaw, pitch),
+                                           *size),
+                               "Alt+Enter to %dx%d" % size)
+    session.click(1)
+    session.check_ended(0, "a click")
+
+
+# The window managers of the frame cases, as a desktop starts them.
+WINDOW_MANAGERS = {
+    "openbox": ["openbox"],
+    # xfwm4 takes its settings from xfconfd, over a D-Bus session.
+    "xfwm4": ["dbus-run-session", "--", "xfwm4", "--compositor=off",
+              "--sm-client-disable"],
+    "icewm": ["icewm"],
+}
+
+
+def start_window_manager(session, name):
+    """`name` running on the session's display, once it names itself on
+    the root window; stopped with the session."""
+    log = open(os.path.join(session.workdir, name + ".log"), "wb")
+    process = subprocess.Popen(WINDOW_MANAGERS[name],
+                               env=session.display.env(),
+                               stdin=subprocess.DEVNULL, stdout=log,
+                               stderr=log, start_new_session=True)
+    session.helpers.append(process)
+
+    def named():
+        result = session.display.run("xprop", "-root",
+                                     "_NET_SUPPORTING_WM_CHECK", check=False)
+        return b"window id" in result.stdout
+    wait_for(named, name + " to start")
+
+
+def cardinals(session, *args):
+    """The numbers of an xprop property line."""
+    result = session.display.run("xprop", *args)
+    text = result.stdout.decode()
+    if "=" not in text:
+        return None
+    return [int(n) for n in text.split("=", 1)[1].replace(",", " ").split()]
+
+
+def first_window_size(area_width, area_height, frame):
+    """960x720 where it fits in the work area with its frame, else the
+    largest 4:3 size that does."""
+    left, right, top, bottom = frame
+    room_width, room_height = area_width - left - right, \
+        area_height - top - bottom
+    if room_width >= 960 and room_height >= 720:
+        return 960, 720
+    return tuple(fit_picture(room_width, room_height)[2:])
+
+
+def framed(manager):
+    """Under a window manager the window, its frame with it, opens inside
+    the work area (the screen less the task bar) at the largest 4:3 size
+    that fits there, and shows the picture whole."""
+    def scenario(session):
+        start_window_manager(session, manager)
+        program, window = continue_at_prompt(session, b" ")
+
+        def placed():
+            frame = cardinals(session, "-id", window, "_NET_FRAME_EXTENTS")
+            info = session.display.run("xwininfo", "-id", window).stdout
+            values = {}
+            for line in info.decode().splitlines():
+                key, _, value = line.strip().partition(":")
+                values[key] = value.strip()
+            return frame and (frame, int(values["Absolute upper-left X"]),
+                              int(values["Absolute upper-left Y"]),
+                              int(values["Width"]), int(values["Height"]))
+        frame, x, y, width, height = wait_for(placed, "the window's frame")
+        screen = [int(n) for n in SCREENS[session.scenario].split("x")[:2]]
+        area = (cardinals(session, "-root", "_NET_WORKAREA") or
+                [0, 0] + screen)[:4]
+        left, right, top, bottom = frame
+        what = "%s: the window %dx%d at %d,%d, frame %s, work area %s" % (
+            manager, width, height, x, y, frame, area)
+        if (x - left < area[0] or y - top < area[1] or
+                x + width + right > area[0] + area[2] or
+                y + height + bottom > area[1] + area[3]):
+            raise Failure(what + ": not all inside the work area")
+        if (width, height) != first_window_size(area[2], area[3], frame):
+            raise Failure(what + ": not the largest 4:3 size that fits")
+        session.point_at(window, width - 1, height - 1)
+        session.expect_picture(
+            window, width, height,
+            letterboxed(session.shot_raster(126, 199), width, height),
+            what + ": the far corner")
+        session.click(1)
+        session.check_ended(0, "a click")
+    return scenario
+
+
+def wake_ups(pid):
+    """How often the program's main thread has given up the processor to
+    wait, from /proc."""
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("voluntary_ctxt_switches:"):
+                return int(line.split()[1])
+    raise Failure("no voluntary_ctxt_switches")
+
+
+# Far above the 4 a second of a wait of a quarter of a second, far below
+# the refresh rate's 70 (140 wake-ups: the wait and the question for the
+# pointer).
+MOST_WAKE_UPS_MINIMIZED = 40
+WAKE_UP_SECONDS = 2
+
+
+def absolute_corner(session, window):
+    """The window's top left on the screen."""
+    info = session.display.run("xwininfo", "-id", window).stdout.decode()
+    return [int(line.split(":")[1]) for line in info.splitlines()
+            if "Absolute upper-left" in line]
+
+
+def minimized_at_rest(session):
+    """Minimized, the window is not seen and the program waits as long as
+    at rest over the window, instead of looking at the pointer at every
+    refresh; shown again, it shows the picture for the pointer's place."""
+    start_window_manager(session, "openbox")
+    program, window = continue_at_prompt(session, b" ")
+    session.point_at(window, 301, 541)
+    session.expect_picture(window, 960, 720, session.shot_at_3x(200, 150),
+                           "before minimizing")
+    corner = absolute_corner(session, window)
+    session.display.run("xdotool", "mousemove", "1200", "1000")
+    session.display.run("xdotool", "windowminimize", window)
+    wait_for(lambda: b"_NET_WM_STATE_HIDDEN" in session.display.run(
+        "xprop", "-id", window, "_NET_WM_STATE").stdout, "the window minimized")
+    time.sleep(1)  # long enough to be at rest
+    before = wake_ups(program.zcube_pid())
+    time.sleep(WAKE_UP_SECONDS)
+    count = wake_ups(program.zcube_pid()) - before
+    if count > MOST_WAKE_UPS_MINIMIZED * WAKE_UP_SECONDS:
+        raise Failure("minimized, the program woke %d times in %d s" %
+                      (count, WAKE_UP_SECONDS))
+    session.display.run("xdotool", "windowactivate", "--sync", window)
+    # Back in its place after the window manager's animation: then the
+    # pointer goes to the place on the screen.
+    wait_for(lambda: absolute_corner(session, window) == corner,
+             "the window back in its place")
+    session.display.run("xdotool", "mousemove", str(corner[0] + 49),
+                        str(corner[1] + 117))
+    session.expect_picture(window, 960, 720, session.shot_at_3x(32, 32),
+                           "shown again")
+    session.click(1)
+    session.check_ended(0, "a click")
+
+
 # The screens of the scenarios that need another than the usual one.
 SCREENS = {
     "eight_bit_display": "1280x1024x8",
     "small_screen": "640x480x24",
+    "desktop_scale": "2560x1600x24",
+    # Where the frames of these window managers pushed the picture off the
+    # screen, or their task bar covered the title bar.
+    "framed_by_xfwm4": "1366x768x24",
+    "framed_by_openbox": "800x600x24",
+    "framed_by_icewm": "1280x720x24",
 }
 
 SCENARIOS = {
@@ -745,6 +1016,14 @@ SCENARIOS = {
     "eight_bit_display": eight_bit_display,
     "server_dies": server_dies,
     "small_screen": small_screen,
+    "desktop_scale": desktop_scale,
+    "accelerated_drawing": accelerated_drawing,
+    "drivers_without_window": drivers_without_window,
+    "alt_enter_without_window_manager": alt_enter_without_window_manager,
+    "framed_by_xfwm4": framed("xfwm4"),
+    "framed_by_openbox": framed("openbox"),
+    "framed_by_icewm": framed("icewm"),
+    "minimized_at_rest": minimized_at_rest,
 }
 
 
@@ -759,9 +1038,13 @@ def main():
                         help="the program that floods the pointer with motion")
     args = parser.parse_args()
     screen = SCREENS.get(args.scenario, "1280x1024x24")
+
+    def make_session(workdir):
+        session = Session(args, workdir, screen)
+        session.scenario = args.scenario
+        return session
     return run_scenario(SCENARIOS[args.scenario], args.scenario,
-                        "zcube-window-",
-                        lambda workdir: Session(args, workdir, screen))
+                        "zcube-window-", make_session)
 
 
 def run_scenario(scenario, name, prefix, make_session):

@@ -30,32 +30,33 @@ locking=false
 animation=none
 startup-animation=none
 """
-# (x, y) of the Xvfb off weston's window. weston's x11 backend takes the
-# pointer's place from the X server only where the pointer enters its
-# window and follows it by the differences of later motion, so the pointer
-# is placed by entering from here, and weston starts with it here.
-AWAY = (SCREEN[0] - 50, SCREEN[1] - 50)
+# weston's x11 backend takes the pointer's place from the X server only
+# where the pointer enters its window and follows it by the differences of
+# later motion, so the pointer is placed by entering from a place off its
+# window (Session.away), and weston starts with it there.
 WIDTH, HEIGHT = 960, 720
 
 
 class Compositor:
     """weston on its own socket in the display's session."""
 
-    def __init__(self, display, workdir):
+    def __init__(self, display, workdir, scale=1, xwayland=False, name=""):
         self.display = display
-        self.runtime = os.path.join(workdir, "runtime")
+        self.scale = scale
+        self.runtime = os.path.join(workdir, "runtime" + name)
         os.mkdir(self.runtime, 0o700)
-        config = os.path.join(workdir, "weston.ini")
+        config = os.path.join(workdir, "weston%s.ini" % name)
         with open(config, "w") as ini:
             ini.write(WESTON_INI)
-        self.socket = "zcube-test-%d" % os.getpid()
+        self.socket = "zcube-test-%d%s" % (os.getpid(), name)
         env = display.env()
         env["XDG_RUNTIME_DIR"] = self.runtime
-        self.log = open(os.path.join(workdir, "weston.log"), "wb")
+        self.log = open(os.path.join(workdir, "weston%s.log" % name), "wb")
         self.process = subprocess.Popen(
             ["weston", "--backend=x11-backend.so", "--use-pixman",
              "--socket=" + self.socket, "--config=" + config,
-             "--width=%d" % OUTPUT[0], "--height=%d" % OUTPUT[1]],
+             "--width=%d" % OUTPUT[0], "--height=%d" % OUTPUT[1],
+             "--scale=%d" % scale] + (["--xwayland"] if xwayland else []),
             env=env, stdin=subprocess.DEVNULL, stdout=self.log,
             stderr=self.log)
         try:
@@ -77,21 +78,36 @@ class Compositor:
                 return line.split()[0]
         return None
 
-    def client_env(self):
-        """A Wayland client's environment: no X display."""
+    def xwayland_display(self):
+        """The X display of weston's Xwayland, from weston's log."""
+        def named():
+            with open(self.log.name, "rb") as log:
+                for line in log.read().decode(errors="replace").splitlines():
+                    if "xserver listening on display " in line:
+                        return line.rsplit(" ", 1)[1]
+            return None
+        return wait_for(named, "weston's Xwayland")
+
+    def client_env(self, wayland=True, x11=False):
+        """A client's environment: the Wayland socket, Xwayland's display,
+        or both as in a Wayland session."""
         env = self.display.env()
         env.pop("DISPLAY")
         env["XDG_RUNTIME_DIR"] = self.runtime
-        env["WAYLAND_DISPLAY"] = self.socket
+        if wayland:
+            env["WAYLAND_DISPLAY"] = self.socket
+        if x11:
+            env["DISPLAY"] = self.xwayland_display()
         return env
 
     def capture(self, path):
-        """What the compositor shows, as RGB rows of OUTPUT[0] pixels."""
+        """What the compositor shows, as RGB rows of its output's pixels."""
         self.display.run("timeout", "20", "import", "-window", self.window,
                          path)
         pixels = raw_rgb(path)
-        if len(pixels) != OUTPUT[0] * OUTPUT[1] * 3:
-            raise Failure("capture %s is not %dx%d" % ((path,) + OUTPUT))
+        width, height = OUTPUT[0] * self.scale, OUTPUT[1] * self.scale
+        if len(pixels) != width * height * 3:
+            raise Failure("capture %s is not %dx%d" % (path, width, height))
         return pixels
 
     def close(self):
@@ -105,18 +121,20 @@ class Compositor:
         self.log.close()
 
 
-def region(pixels, x, y, width, height):
-    stride = OUTPUT[0] * 3
+def region(pixels, x, y, width, height, output_width=OUTPUT[0]):
+    stride = output_width * 3
     return b"".join(pixels[(y + r) * stride + x * 3:
                            (y + r) * stride + (x + width) * 3]
                     for r in range(height))
 
 
-def find_picture(pixels, expected):
+def find_picture(pixels, expected, scale=1):
     """The top left (x, y) of the output where `expected`, a WIDTH x HEIGHT
-    picture, is shown whole, or None."""
-    row = HEIGHT // 2
-    needle = expected[row * WIDTH * 3:(row + 1) * WIDTH * 3]
+    picture (times `scale` on a scaled output), is shown whole, or None."""
+    width, height = WIDTH * scale, HEIGHT * scale
+    output_width, output_height = OUTPUT[0] * scale, OUTPUT[1] * scale
+    row = height // 2
+    needle = expected[row * width * 3:(row + 1) * width * 3]
     start = 0
     while True:
         at = pixels.find(needle, start)
@@ -125,10 +143,10 @@ def find_picture(pixels, expected):
         start = at + 1
         if at % 3:
             continue
-        x, y = at // 3 % OUTPUT[0], at // 3 // OUTPUT[0] - row
-        if x + WIDTH > OUTPUT[0] or y < 0 or y + HEIGHT > OUTPUT[1]:
+        x, y = at // 3 % output_width, at // 3 // output_width - row
+        if x + width > output_width or y < 0 or y + height > output_height:
             continue
-        if region(pixels, x, y, WIDTH, HEIGHT) == expected:
+        if region(pixels, x, y, width, height, output_width) == expected:
             return x, y
 
 
@@ -166,15 +184,23 @@ def margin_free(pixels, x, y):
 
 
 class Session:
-    def __init__(self, args, workdir):
+    def __init__(self, args, workdir, scale=1, xwayland=False):
         self.args = args
+        self.scale = scale
         self.workdir = workdir
-        self.display = Display(workdir, "%dx%dx24" % SCREEN)
-        self.display.run("xdotool", "mousemove", str(AWAY[0]), str(AWAY[1]))
+        # The Xvfb's screen and the place off weston's window, for the
+        # output's scale.
+        screen = (SCREEN[0] + OUTPUT[0] * (scale - 1),
+                  SCREEN[1] + OUTPUT[1] * (scale - 1))
+        self.away = (screen[0] - 50, screen[1] - 50)
+        self.display = Display(workdir, "%dx%dx24" % screen)
+        self.display.run("xdotool", "mousemove", str(self.away[0]),
+                         str(self.away[1]))
         self.program = None
         self.captures = 0
         try:
-            self.compositor = Compositor(self.display, workdir)
+            self.compositor = Compositor(self.display, workdir, scale,
+                                         xwayland)
         except BaseException:
             self.display.close()
             raise
@@ -185,9 +211,11 @@ class Session:
             os.path.join(self.workdir, "output-%d.png" % self.captures))
 
     def shot_at_3x(self, yaw, pitch):
+        """The window's picture, at the output's scale too."""
         path = os.path.join(self.workdir, "expected-%d-%d.png" % (yaw, pitch))
         subprocess.run([self.args.shot, str(yaw), str(pitch), "-o", path,
-                        "--scale", "3", "--aspect"], check=True, timeout=60)
+                        "--scale", str(3 * self.scale), "--aspect"],
+                       check=True, timeout=60)
         return raw_rgb(path)
 
     def shot_raster(self, yaw, pitch):
@@ -203,7 +231,7 @@ class Session:
         found = {}
 
         def shown():
-            found["at"] = find_picture(self.capture(), expected)
+            found["at"] = find_picture(self.capture(), expected, self.scale)
             return found["at"]
         try:
             return wait_for(shown, what, interval=0.1)
@@ -213,15 +241,16 @@ class Session:
 
     def move_pointer(self, x, y):
         """To (x, y) of weston's output, entering it from away."""
-        self.display.run("xdotool", "mousemove", str(AWAY[0]), str(AWAY[1]),
-                         "mousemove", "--window", self.compositor.window,
+        self.display.run("xdotool", "mousemove", str(self.away[0]),
+                         str(self.away[1]), "mousemove", "--window", self.compositor.window,
                          str(x), str(y))
 
-    def start(self):
+    def start(self, env=None):
         """zcube past its prompt, its window shown with the pointer away
         from it: where the window lies in the output."""
         self.program = Program(self.args.zcube,
-                               self.compositor.client_env(), self.workdir)
+                               env or self.compositor.client_env(),
+                               self.workdir)
         self.found_settings = self.program.found_settings
         self.program.wait_for_key_read(self.found_settings)
         self.program.type(b" ")
@@ -318,10 +347,107 @@ def compositor_dies(session):
         raise Failure("no display-error line: %r" % session.program.stderr())
 
 
+def scaled_output(both_displays):
+    """On an output of scale 2 the window, 960x720 in the output's units,
+    shows each pixel of the 6x picture exactly, not a blurred enlargement
+    of a 3x one, with the title bar of its decorations above; the pointer
+    turns the cube as at scale 1. With `both_displays`, as in a Wayland
+    session, Xwayland's DISPLAY is set beside WAYLAND_DISPLAY: zcube takes
+    the Wayland path all the same."""
+    def scenario(session):
+        env = session.compositor.client_env(wayland=True, x11=both_displays)
+        x0, y0 = session.start(env)
+        output_width = OUTPUT[0] * 2
+        background = bytes.fromhex("204060") * WIDTH * 2
+        if y0 < 2:
+            raise Failure("no room for a title bar above the window")
+        # libdecor may draw the decorations after the first picture.
+        try:
+            wait_for(lambda: region(session.capture(), x0, y0 - 2, WIDTH * 2,
+                                    1, output_width) != background,
+                     "the title bar", interval=0.1)
+        except Failure:
+            raise Failure("no title bar above the window; see output-%d.png"
+                          % session.captures)
+        left, top, right, bottom = CURSOR_BOX
+        for x, y, yaw, pitch in POINTS_AT_3X[:2]:
+            expected = session.shot_at_3x(yaw, pitch)
+            what = "yaw %d, pitch %d at scale 2" % (yaw, pitch)
+
+            def shown():
+                # Again each time: under load weston's x11 backend may miss
+                # an entry into its window.
+                session.move_pointer(x0 + 2 * x, y0 + 2 * y)
+                pixels = bytearray(region(session.capture(), x0, y0,
+                                          WIDTH * 2, HEIGHT * 2,
+                                          output_width))
+                stride = WIDTH * 2 * 3
+                # The compositor's cursor, drawn at twice its size.
+                for row in range(max(2 * (y + top), 0),
+                                 min(2 * (y + bottom), HEIGHT * 2)):
+                    start = row * stride + max(2 * (x + left), 0) * 3
+                    end = row * stride + min(2 * (x + right), WIDTH * 2) * 3
+                    pixels[start:end] = expected[start:end]
+                return bytes(pixels) == expected
+            try:
+                wait_for(shown, what, interval=0.1)
+            except Failure:
+                raise Failure("%s: not shown; see output-%d.png" %
+                              (what, session.captures))
+        session.move_pointer(x0 + WIDTH, y0 + HEIGHT)
+        session.display.run("xdotool", "click", "1")
+        session.check_ended(0, "a click")
+    return scenario
+
+
+def xwayland_compositor_ends(session):
+    """Under Xwayland (DISPLAY alone), the compositor's normal end (its
+    SIGTERM, as at a logout): the display-error line and status 1. Its
+    window manager may end before its X server, taking the window with it:
+    a race, so run a few times."""
+    for run in range(ROUNDS):
+        if run:
+            session.program.close()
+            session.compositor = Compositor(session.display, session.workdir,
+                                            1, True, "-%d" % run)
+        env = session.compositor.client_env(wayland=False, x11=True)
+        session.program = Program(session.args.zcube, env, session.workdir)
+        session.found_settings = session.program.found_settings
+        session.program.wait_for_key_read(session.found_settings)
+        session.program.type(b" ")
+        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible",
+                        "--name", "^zcube$"], env=env, capture_output=True,
+                       check=True, timeout=60)
+        session.compositor.process.send_signal(signal.SIGTERM)
+        session.compositor.process.wait()
+        session.compositor.close()
+        what = "the compositor's end under Xwayland, run %d" % (run + 1)
+        session.check_ended(1, what)
+        lines = [line for line in session.program.stderr().splitlines()
+                 if line.startswith("zcube:")]
+        if len(lines) != 1 or not lines[0].startswith(
+                "zcube: the display reported an error: "):
+            raise Failure("%s: no display-error line: %r" %
+                          (what, session.program.stderr()))
+
+
+# Enough for the old fault to show in most runs of the test.
+ROUNDS = 4
+
 SCENARIOS = {
     "turn_and_click": turn_and_click,
     "compositor_dies": compositor_dies,
     "full_screen": full_screen,
+    "scaled_output": scaled_output(False),
+    "scaled_wayland_session": scaled_output(True),
+    "xwayland_compositor_ends": xwayland_compositor_ends,
+}
+# (output scale, with Xwayland) of the scenarios on another than a plain
+# output of scale 1.
+OUTPUTS = {
+    "scaled_output": (2, False),
+    "scaled_wayland_session": (2, True),
+    "xwayland_compositor_ends": (1, True),
 }
 
 
@@ -333,7 +459,9 @@ def main():
     args = parser.parse_args()
     return run_scenario(SCENARIOS[args.scenario], args.scenario,
                         "zcube-wayland-",
-                        lambda workdir: Session(args, workdir))
+                        lambda workdir: Session(
+                            args, workdir,
+                            *OUTPUTS.get(args.scenario, (1, False))))
 
 
 if __name__ == "__main__":
