@@ -59,7 +59,7 @@ constexpr int16_t shade_depth(int16_t depth) {
   return int16_t(depth - SHADE_OF_DEPTH_0);
 }
 
-inline bool in_drawable_window(int16_t shade) {
+constexpr bool in_drawable_window(int16_t shade) {
   return shade >= FARTHEST_SHADE && shade <= NEAREST_SHADE;
 }
 
