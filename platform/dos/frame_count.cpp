@@ -63,7 +63,9 @@ mouse_status count_frame(mouse_status status) {
   }
   last_tick = now;
   ++frames_shown;
-  // Two steps of yaw and one of pitch per frame cover every view.
+  // Two steps of yaw and one of pitch per frame: a path of 256
+  // orientations, every pitch but only even yaws, begun again every 256
+  // frames. Every orientation is timed by the other mode (frame_timing.h).
   status.x = uint16_t(frames_shown * 2);
   status.y = uint16_t(frames_shown);
   if (now - first_tick >= MEASURED_TICKS) status.buttons = 1;
