@@ -14,7 +14,8 @@
 // (shade_depth, made once in set_up_run, raster/run.h), so that every filler
 // takes a pixel's shade as the negated floor of what it carries and its
 // window as the signed byte's non-negative values. The places that restate
-// the rule, each checked at build time against the numbers here:
+// the rule, each taking its numbers from here or, where it cannot follow
+// them, failing to build:
 // - raster/run.h, set_up_run: the running depth, counted from
 //   SHADE_OF_DEPTH_0 (raster/span.cpp and raster/x86/span_16.cpp fill from
 //   it);
@@ -25,8 +26,11 @@
 // - platform/dos/span_fill.S: the end depths' window tests and the running
 //   depth, with the numbers below read by the assembler (and checked there
 //   with .error);
-// - platform/dos/rows_kind.cpp: which halves are known drawable or behind
+// - platform/dos/rows_kind.h: which halves are known drawable or behind
 //   (DRAWABLE_ROWS_FARTHEST_DEPTH).
+//
+// The worked cases of tests/core (span_test.cpp, triangle_test.cpp) and its
+// restated rules (raster_rules.cpp) are written from these constants too.
 //
 // The push of a left end at depth 0 (PUSHED_DEPTH, raster/run.h) is a rule
 // of the depth-0 plane, not of the window: it stays at depth 0 when the

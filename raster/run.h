@@ -11,7 +11,7 @@
 // A left end exactly at this depth, on the depth-0 plane, is pushed behind
 // it to PUSHED_DEPTH + 1, which changes both the start and the slope of the
 // run. ZCUBE.COM's rows known to be drawable skip the push, so their depths
-// must leave this one out (platform/dos/rows_kind.cpp).
+// must leave this one out (platform/dos/rows_kind.h).
 constexpr int16_t PUSHED_DEPTH = 0;
 
 // The part of a run that lies on the raster: its first pixel's offset, its

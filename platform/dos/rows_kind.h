@@ -21,6 +21,8 @@ constexpr int16_t DRAWABLE_ROWS_FARTHEST_DEPTH =
 static_assert(DRAWABLE_ROWS_FARTHEST_DEPTH < PUSHED_DEPTH ||
                   NEAREST_DEPTH > PUSHED_DEPTH,
               "the drawable rows' depths must leave the pushed depth out");
+// span_fill.S pushes a left end by testing it for zero.
+static_assert(PUSHED_DEPTH == 0, "span_push_left tests for depth 0");
 
 // Internal linkage, so that ZCUBE.COM's walk (triangle_rows.cpp), its one
 // includer there, has it inlined.
