@@ -5,11 +5,19 @@
 #include <stdint.h>
 
 #include "display/raster.h"
+#include "raster/drawable_window.h"
 #include "raster/fixed.h"
 
+// A left end exactly at this depth, on the depth-0 plane, is pushed behind
+// it to PUSHED_DEPTH + 1, which changes both the start and the slope of the
+// run. ZCUBE.COM's rows known to be drawable skip the push, so their depths
+// must leave this one out (platform/dos/rows_kind.h).
+constexpr int16_t PUSHED_DEPTH = 0;
+
 // The part of a run that lies on the raster: its first pixel's offset, its
-// number of columns, and the running depth at its first column with the
-// step per column.
+// number of columns, and the running depth at its first column, counted
+// from SHADE_OF_DEPTH_0 (shade_depth: its negated floor is the shade), with
+// the step per column.
 struct raster_run {
   uint32_t offset;
   int32_t count;
@@ -30,11 +38,9 @@ inline bool set_up_run(int16_t x1, int16_t depth1, int16_t x2, int16_t depth2,
   int16_t left_depth = swap ? depth2 : depth1;
   const int16_t right_depth = swap ? depth1 : depth2;
   if (left == right) return false;
-  // A left end exactly on the depth-0 plane is pushed behind it; this
-  // changes both the start and the slope of the run.
-  if (left_depth == 0) left_depth = 1;
+  if (left_depth == PUSHED_DEPTH) left_depth = PUSHED_DEPTH + 1;
 
-  run.depth = int_to_fixed(left_depth);
+  run.depth = int_to_fixed(shade_depth(left_depth));
   run.step = step_of(int16_t(right_depth - left_depth), int16_t(right - left));
 
   // Off-raster pixels are discarded rather than written at their wrapped

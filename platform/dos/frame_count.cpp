@@ -27,6 +27,15 @@ uint32_t timer_ticks() { return far_dword(0x40, 0x6C); }
 
 }  // namespace
 
+// ZCUBEB.COM is linked with --wrap for read_mouse and port_in (the
+// WRAP_CALLS of platform/dos/CMakeLists.txt): the program's calls of them
+// reach the two definitions below, and these reach machine.cpp's by their
+// __real_ names. A wrong name fails the link.
+mouse_status machine_read_mouse() asm("__real__Z10read_mousev");
+uint8_t machine_port_in(uint16_t port) asm("__real__Z7port_int");
+mouse_status counted_read_mouse() asm("__wrap__Z10read_mousev");
+uint8_t answered_port_in(uint16_t port) asm("__wrap__Z7port_int");
+
 void write_number(uint32_t value) {
   char digits[11];
   char* end = digits + sizeof digits - 1;
@@ -49,7 +58,9 @@ uint32_t take_display_bytes() {
 
 void start_frame_count() { timing_frames = start_frame_timing(); }
 
-mouse_status count_frame(mouse_status status) {
+// Once per frame, with the mouse driver's answer: the state the program sees.
+mouse_status counted_read_mouse() {
+  mouse_status status = machine_read_mouse();
   if (timing_frames) return time_frame(status);
   // The clock starts when the first frame is on the screen, so set-up time
   // is not counted.
@@ -63,17 +74,20 @@ mouse_status count_frame(mouse_status status) {
   }
   last_tick = now;
   ++frames_shown;
-  // Two steps of yaw and one of pitch per frame cover every view.
+  // Two steps of yaw and one of pitch per frame: a path of 256
+  // orientations, every pitch but only even yaws, begun again every 256
+  // frames. Every orientation is timed by the other mode (frame_timing.h).
   status.x = uint16_t(frames_shown * 2);
   status.y = uint16_t(frames_shown);
   if (now - first_tick >= MEASURED_TICKS) status.buttons = 1;
   return status;
 }
 
-bool answer_port_in(uint16_t port, uint8_t& value) {
-  if (!timing_frames || port != INPUT_STATUS_PORT) return false;
-  value = input_status_without_wait();
-  return true;
+// The retrace wait ends at once while frames are timed.
+uint8_t answered_port_in(uint16_t port) {
+  if (timing_frames && port == INPUT_STATUS_PORT)
+    return input_status_without_wait();
+  return machine_port_in(port);
 }
 
 void report_frame_count() {

@@ -167,38 +167,41 @@ void copy_to_display_and_fill(display_address display, colour_block,
   store_words(colour_segment, 0, word, count);
 }
 
-// The row calls make one pass over rows top .. bottom - 1: EBX the row's
-// offset, EDX its
-// entry of `first` (`end` lies SCREEN_HEIGHT bytes further on), ECX the
-// row's count of double words, DI (and SI) its first double word. Nothing
-// is pushed, since the operands may be addressed from ESP, and ES is given
-// DS's value back at the end, which it always holds otherwise.
+// The row calls' one pass over rows top .. bottom - 1, with `row` the
+// instructions for a row that has double words to move: EBX holds the
+// row's offset, EDX its entry of `first` (`end` lies SCREEN_HEIGHT bytes
+// further on, the operand `ends`), ECX the row's count of double words and
+// EDI (and SI) its first double word; the operand `last` is the entry past
+// the last row. Nothing is pushed, since the operands may be addressed from
+// ESP, and ES, which the caller loads, is given DS's value back at the end,
+// which it always holds otherwise.
+#define ROW_PASS(row)                   \
+  "1:\n\t"                              \
+  "movzbl (%%edx), %%edi\n\t"           \
+  "movzbl %c[ends](%%edx), %%ecx\n\t"   \
+  "subl %%edi, %%ecx\n\t"               \
+  "jle 2f\n\t"                          \
+  "leal (%%ebx,%%edi,4), %%edi\n\t" row \
+  "2:\n\t"                              \
+  "addl $320, %%ebx\n\t"                \
+  "incl %%edx\n\t"                      \
+  "cmpl %[last], %%edx\n\t"             \
+  "jne 1b\n\t"                          \
+  "movw %%ds, %%cx\n\t"                 \
+  "movw %%cx, %%es"
+
 void copy_rows_to_display(display_address display, colour_block,
                           const row_extents& rows) {
   if (rows.top >= rows.bottom) return;
   uint32_t row_offset = rows.top * uint32_t(SCREEN_WIDTH), dwords = 0;
   const uint8_t* entry = rows.first + rows.top;
   asm volatile(
-      "movw %[display], %%es\n"
-      "1:\n\t"
-      "movzbl (%%edx), %%esi\n\t"
-      "movzbl %c[ends](%%edx), %%ecx\n\t"
-      "subl %%esi, %%ecx\n\t"
-      "jle 2f\n\t"
-      "addl %%ecx, %[dwords]\n\t"
-      "leal (%%ebx,%%esi,4), %%esi\n\t"
-      "movl %%esi, %%edi\n\t"
-      "rep movsl %%gs:(%%si), %%es:(%%di)\n"
-      "2:\n\t"
-      "addl $320, %%ebx\n\t"
-      "incl %%edx\n\t"
-      "cmpl %%eax, %%edx\n\t"
-      "jne 1b\n\t"
-      "movw %%ds, %%cx\n\t"
-      "movw %%cx, %%es"
+      "movw %[display], %%es\n" ROW_PASS("movl %%edi, %%esi\n\t"
+                                         "addl %%ecx, %[dwords]\n\t"
+                                         "rep movsl %%gs:(%%si), %%es:(%%di)\n")
       : "+b"(row_offset), "+d"(entry), [dwords] "+m"(dwords)
       : [display] "m"(display), [ends] "i"(SCREEN_HEIGHT),
-        "a"(rows.first + rows.bottom)
+        [last] "a"(rows.first + rows.bottom)
       : "ecx", "esi", "edi", "cc", "memory");
   count_display_dwords(dwords);
 }
@@ -208,27 +211,14 @@ static void store_rows(uint16_t segment, uint16_t word,
   if (rows.top >= rows.bottom) return;
   uint32_t row_offset = rows.top * uint32_t(SCREEN_WIDTH);
   const uint8_t* entry = rows.first + rows.top;
-  asm volatile(
-      "movw %[segment], %%es\n"
-      "1:\n\t"
-      "movzbl (%%edx), %%edi\n\t"
-      "movzbl %c[ends](%%edx), %%ecx\n\t"
-      "subl %%edi, %%ecx\n\t"
-      "jle 2f\n\t"
-      "leal (%%ebx,%%edi,4), %%edi\n\t"
-      "rep stosl\n"
-      "2:\n\t"
-      "addl $320, %%ebx\n\t"
-      "incl %%edx\n\t"
-      "cmpl %%esi, %%edx\n\t"
-      "jne 1b\n\t"
-      "movw %%ds, %%cx\n\t"
-      "movw %%cx, %%es"
-      : "+b"(row_offset), "+d"(entry)
-      : [segment] "m"(segment), [ends] "i"(SCREEN_HEIGHT),
-        "a"(word * 0x00010001u), "S"(rows.first + rows.bottom)
-      : "ecx", "edi", "cc", "memory");
+  asm volatile("movw %[segment], %%es\n" ROW_PASS("rep stosl\n")
+               : "+b"(row_offset), "+d"(entry)
+               : [segment] "m"(segment), [ends] "i"(SCREEN_HEIGHT),
+                 "a"(word * 0x00010001u), [last] "S"(rows.first + rows.bottom)
+               : "ecx", "edi", "cc", "memory");
 }
+
+#undef ROW_PASS
 
 void fill_rows(colour_block, uint16_t word, const row_extents& rows) {
   store_rows(colour_segment, word, rows);
@@ -240,7 +230,6 @@ void fill_rows(depth_block, uint16_t word, const row_extents& rows) {
 
 uint8_t port_in(uint16_t port) {
   uint8_t value;
-  if (answer_port_in(port, value)) return value;
   asm volatile("inb %w1, %0" : "=a"(value) : "Nd"(port));
   return value;
 }
@@ -274,7 +263,7 @@ mouse_status read_mouse() {
     present = mouse_driver_present();
     checked = true;
   }
-  if (!present) return count_frame(mouse_status{1, 0, 0});
+  if (!present) return mouse_status{1, 0, 0};
   uint16_t ax = 0x0003, buttons, x, y;
   asm volatile(
       "pushl %%ebp\n\t"
@@ -288,5 +277,5 @@ mouse_status read_mouse() {
       :
       : "cc", "memory");
   load_block_segments();
-  return count_frame(mouse_status{buttons, x, y});
+  return mouse_status{buttons, x, y};
 }

@@ -21,9 +21,10 @@
 #define ROWS_ANYWHERE 0
 // Every column in 0..319.
 #define ROWS_ON_RASTER 1
-// Every column in 0..319 and every depth in -127..-1: the whole run drawable.
+// Every column in 0..319 and every depth in NEAREST_DEPTH..
+// DRAWABLE_ROWS_FARTHEST_DEPTH (rows_kind.h): the whole run drawable.
 #define ROWS_DRAWABLE 2
-// Every column in 0..319 and every depth 1 or more: nothing to draw.
+// Every column in 0..319 and every depth behind the window: nothing to draw.
 #define ROWS_BEHIND 3
 #define ROWS_KINDS 4
 

@@ -21,9 +21,9 @@
 //   depth may pass the window more than once, go to draw_span.
 //
 // The interval. With V(k) = D(k) + 127 * 65536 (mod 2^32), D(k) the running
-// depth at the k-th column of the part on the raster and s the step, a
-// column is drawn when V(k) < 2^23, and V(k) = V(0) + k * s in wrapping
-// 32-bit arithmetic. The step is truncated toward zero, so over a whole run
+// depth (counted from SHADE_OF_DEPTH_0, below) at the k-th column of the
+// part on the raster and s the step, a column is drawn when V(k) < 2^23,
+// and V(k) = V(0) + k * s in wrapping 32-bit arithmetic. The step is truncated toward zero, so over a whole run
 // |s| * width <= |depth difference| * 65536 <= 2^31: V moves less than half
 // way round, passes 2^32 (or 0) at most once and meets [0, 2^23) at most
 // once. In unsigned arithmetic, for s > 0:
@@ -36,16 +36,27 @@
 // each last then held to the part's last column; s = 0 draws all of it or
 // nothing. No dividend exceeds 2^32 - 1.
 #include "platform/dos/assembler_checks.inc"
+#include "raster/drawable_window.h"
 
   .code16
   .section .text.span_fill, "ax", @progbits
 
-// The drawable window: shades 0..NEAREST_SHADE, depth floors
-// -NEAREST_SHADE..0; WINDOW_SPAN is its width in 16.16 depth, 2^23.
+// The shade rule, from raster/drawable_window.h: shades 0..NEAREST_SHADE,
+// depth floors NEAREST_DEPTH..FARTHEST_DEPTH. The running depth is counted
+// from SHADE_OF_DEPTH_0 (span_step), so that the shade is its negated floor
+// and the window, counted so, -NEAREST_SHADE..0 as the interval above has
+// it; WINDOW_SPAN is the window's width in 16.16 depth, 2^23.
 // span_test_window tests both ends at once with a mask, which takes
-// NEAREST_SHADE + 1 to be a power of two.
-  .set NEAREST_SHADE, 127
+// NEAREST_SHADE + 1 to be a power of two and FARTHEST_SHADE to be 0; the
+// bodies' shade in AL takes NEAREST_SHADE to be the signed byte's largest.
+  .set SHADE_OF_DEPTH_0, ZCUBE_SHADE_OF_DEPTH_0
+  .set NEAREST_SHADE, ZCUBE_NEAREST_SHADE
+  .set NEAREST_DEPTH, SHADE_OF_DEPTH_0 - NEAREST_SHADE
+  .set FARTHEST_DEPTH, SHADE_OF_DEPTH_0 - ZCUBE_FARTHEST_SHADE
   .set WINDOW_SPAN, (NEAREST_SHADE + 1) << 16
+  .if ZCUBE_FARTHEST_SHADE != 0 || NEAREST_SHADE != 127
+  .error "span_fill.S takes the window's shades to be 0..127"
+  .endif
 
 // The unrolled pixel body. Body r (r = 320 down to 1) draws the pixel r
 // columns before the end of the interval, at DI + SPAN_BIAS - r, with
@@ -74,7 +85,8 @@
 1:
 .endm
 
-// A left end exactly on the depth-0 plane is pushed behind it.
+// A left end exactly on the depth-0 plane is pushed behind it (PUSHED_DEPTH
+// in raster/run.h, which is 0: the test below).
 .macro span_push_left
   testw %dx, %dx
   jnz 2f
@@ -82,30 +94,39 @@
 2:
 .endm
 
-// To `outside` unless both end depths lie in -127..0 (with which every
-// column between them is drawable).
+// To `outside` unless both end depths lie in NEAREST_DEPTH..FARTHEST_DEPTH
+// (with which every column between them is drawable).
 .macro span_test_window outside
-  leaw NEAREST_SHADE(%bx), %cx
+  leaw -NEAREST_DEPTH(%bx), %cx
   movw %dx, %bp
-  addw $NEAREST_SHADE, %bp
+  addw $-NEAREST_DEPTH, %bp
   orw %bp, %cx
   testw $0xffff & ~NEAREST_SHADE, %cx
   jnz \outside
 .endm
 
-// To 9f when both end depths lie behind the depth-0 plane: the running
-// depth stays between them.
+// To 9f when both end depths lie behind the window: the running depth stays
+// between them.
 .macro span_test_behind
+  .if FARTHEST_DEPTH == 0
   testw %dx, %dx
+  .else
+  cmpw $FARTHEST_DEPTH, %dx
+  .endif
   jle 3f
+  .if FARTHEST_DEPTH == 0
   testw %bx, %bx
+  .else
+  cmpw $FARTHEST_DEPTH, %bx
+  .endif
   jg 9f
 3:
 .endm
 
 // The step and the running depth at the left end. In: AX = left column,
 // DX = its depth, BX = the right end's depth, DI = width (1..32767). Out:
-// EAX = EBX = step, EDX = running depth, BP = left column.
+// EAX = EBX = step, EDX = running depth counted from SHADE_OF_DEPTH_0,
+// BP = left column.
 .macro span_step
   movw %ax, %bp
   movw %dx, %cx
@@ -117,6 +138,9 @@
   idivl %edi
   movl %eax, %ebx
   movl %ecx, %edx
+  .if SHADE_OF_DEPTH_0 != 0
+  subw $SHADE_OF_DEPTH_0, %dx
+  .endif
   shll $16, %edx
 .endm
 
@@ -208,8 +232,8 @@ span_row_on_raster:
   movw %di, %cx
   jmp span_window
 
-// A run whose columns lie on the raster and whose end depths lie in
-// -127..-1 (ROWS_DRAWABLE).
+// A run whose columns lie on the raster and whose end depths lie in the
+// window and not at the pushed depth (ROWS_DRAWABLE): neither test nor push.
   .globl span_row_drawable
 span_row_drawable:
   span_order_on_raster

@@ -204,7 +204,7 @@ const zcube = (() => {
 
   return {
     modes: [],  // every video mode set, in order
-    refreshes: 0,  // pictures drawn on the canvas
+    picturesDrawn: 0,  // pictures drawn on the canvas
     write,
     setMode(mode) {
       this.modes.push(mode);
@@ -219,7 +219,7 @@ const zcube = (() => {
     showPicture(rgba) {
       const words =
           new Uint32Array(rgba.buffer, rgba.byteOffset, rgba.length >> 2);
-      if (this.refreshes > 0) {
+      if (this.picturesDrawn > 0) {
         let same = true;
         for (let i = 0; i < words.length; ++i) {
           if (words[i] !== drawnWords[i]) {
@@ -231,7 +231,7 @@ const zcube = (() => {
       }
       picture.data.set(rgba);
       context.putImageData(picture, 0, 0);
-      ++this.refreshes;
+      ++this.picturesDrawn;
     },
     takeKey() {
       return keys.length ? keys.shift() : -1;

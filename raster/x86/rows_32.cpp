@@ -4,6 +4,7 @@
 
 #include "display/raster.h"
 #include "raster/drawable_window.h"
+#include "raster/run.h"
 #include "raster/x86/groups_32.h"
 #include "raster/x86/lane_steps.h"
 
@@ -145,7 +146,9 @@ ZCUBE_AVX2 inline void set_up_eight(const edge_lanes& long_side,
   const __m256i right = _mm256_max_epi32(x1, x2);
   __m256i left_depth = _mm256_blendv_epi8(depth1, depth2, swap);
   const __m256i right_depth = _mm256_blendv_epi8(depth2, depth1, swap);
-  // A left end on the depth-0 plane is pushed behind it.
+  // A left end on the depth-0 plane is pushed behind it, as set_up_run
+  // does: the comparison's all-ones lanes subtract -1.
+  static_assert(PUSHED_DEPTH == 0, "pushed by a comparison with zero");
   left_depth =
       _mm256_sub_epi32(left_depth, _mm256_cmpeq_epi32(left_depth, zero));
 
@@ -160,9 +163,13 @@ ZCUBE_AVX2 inline void set_up_eight(const edge_lanes& long_side,
   const __m256i first = _mm256_max_epi32(left, zero);
   const __m256i last =
       _mm256_min_epi32(right, _mm256_set1_epi32(SCREEN_WIDTH - 1));
-  const __m256i depth =
-      _mm256_add_epi32(_mm256_slli_epi32(left_depth, 16),
-                       _mm256_mullo_epi32(_mm256_sub_epi32(first, left), step));
+  // Counted from SHADE_OF_DEPTH_0 as set_up_run counts it (shade_depth):
+  // the shift leaves the 16-bit wrap of the difference.
+  const __m256i depth = _mm256_add_epi32(
+      _mm256_slli_epi32(
+          _mm256_sub_epi32(left_depth, _mm256_set1_epi32(SHADE_OF_DEPTH_0)),
+          16),
+      _mm256_mullo_epi32(_mm256_sub_epi32(first, left), step));
   const __m256i past_rows =
       _mm256_cmpgt_epi32(_mm256_add_epi32(lanes, _mm256_set1_epi32(at)),
                          _mm256_set1_epi32(rows - 1));

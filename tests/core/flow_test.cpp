@@ -10,6 +10,7 @@
 #include "driver/demo.h"
 #include "driver/scene.h"
 #include "platform/virtual/pc.h"
+#include "raster/drawable_window.h"
 #include "tests/support/blocks.h"
 
 namespace {
@@ -41,13 +42,16 @@ frame_pixels rendered_frame(int yaw, int pitch) {
                       blocks.colour.begin() + RASTER_BYTES);
 }
 
-// At rest only the near face (depth -78) is seen, face on: a rectangle of
-// shade 78 from (89, 29) to (231, 170), the bottom corners' row not drawn.
+// At rest only the near face is seen, face on, at depth -78 (the cube's
+// geometry): a rectangle from (89, 29) to (231, 170), the bottom corners'
+// row not drawn, in the shade the rule gives that depth.
+constexpr int16_t NEAR_FACE_DEPTH_AT_REST = -78;
 frame_pixels rest_frame(uint8_t background) {
   frame_pixels pixels(RASTER_BYTES, background);
+  const uint8_t shade = uint8_t(shade_of_floor(NEAR_FACE_DEPTH_AT_REST));
   for (int y = 29; y <= 170; ++y)
     std::fill(pixels.begin() + y * 320 + 89, pixels.begin() + y * 320 + 232,
-              78);
+              shade);
   return pixels;
 }
 

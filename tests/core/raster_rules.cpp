@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "raster/drawable_window.h"
+#include "raster/run.h"
+
 // The integer part of a 16.16 value: its floor.
 static int64_t integer_part(int64_t fixed) {
   return fixed >= 0 ? fixed / 65536 : -((-fixed + 65535) / 65536);
@@ -15,13 +18,13 @@ void span_by_rules(test_blocks& blocks, int x1, int depth1, int x2, int depth2,
     std::swap(depth1, depth2);
   }
   if (x1 == x2) return;
-  if (depth1 == 0) depth1 = 1;
+  if (depth1 == PUSHED_DEPTH) depth1 = PUSHED_DEPTH + 1;
   int64_t running = int64_t(depth1) * 65536;
   // C++ division truncates toward zero, as the step must.
   int64_t step = int64_t(depth2 - depth1) * 65536 / (x2 - x1);
   for (int x = x1; x <= x2; ++x, running += step) {
-    int64_t shade = -integer_part(running);
-    if (shade < 0 || shade > 127) continue;
+    int64_t shade = SHADE_OF_DEPTH_0 - integer_part(running);
+    if (shade < FARTHEST_SHADE || shade > NEAREST_SHADE) continue;
     if (x < 0 || x > 319 || y < 0 || y > 199) continue;
     int offset = y * 320 + x;
     if (blocks.depth[offset] > shade) continue;

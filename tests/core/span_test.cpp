@@ -6,11 +6,30 @@
 #include <random>
 #include <vector>
 
+#include "raster/drawable_window.h"
+#include "raster/run.h"
 #include "tests/core/raster_rules.h"
 
 namespace {
 
 constexpr int UNTOUCHED = -1;
+
+// The cases are written from the window's edges and the pushed depth, so
+// that they hold wherever the shade rule puts them: depth F - k has shade
+// FS + k, depth N + k shade NS - k. A left end at P is pushed to P + 1,
+// where the window may or may not reach: those cases give the floors
+// through `shade_at`.
+constexpr int F = FARTHEST_DEPTH, N = NEAREST_DEPTH, P = PUSHED_DEPTH;
+constexpr int FS = FARTHEST_SHADE, NS = NEAREST_SHADE;
+// The far edge's cases put no left end on P.
+static_assert(P != F - 1 && P != F - 2 && P != F - 3 && P != F - 9 &&
+              P != F + 2);
+
+// The shade of a pixel whose depth has this floor, or UNTOUCHED.
+constexpr int shade_at(int floor) {
+  const int shade = shade_of_floor(int16_t(floor));
+  return in_drawable_window(int16_t(shade)) ? shade : UNTOUCHED;
+}
 
 struct span_case {
   const char* name;
@@ -23,29 +42,32 @@ struct span_case {
 // clang-format off
 const span_case SPAN_CASES[] = {
     //  name                                x1  depth1  x2  depth2  y  first  shades
-    {"unit_step",                           10,   -3,   14,   -7,  50,  10, {3, 4, 5, 6, 7}},
+    {"unit_step",                           10,  F - 3, 14,  F - 7, 50,  10, {FS + 3, FS + 4, FS + 5, FS + 6, FS + 7}},
     // -2 * 65536 / 3 truncated toward zero, not floored.
-    {"falling_truncated_step",              20,   -1,   23,   -3,   7,  20, {1, 2, 3, 3}},
-    // The right end falls short of depth2 on the side of depth1: 2, not 1.
-    {"rising_truncated_step",               20,   -3,   23,   -1,   7,  20, {3, 3, 2, 2}},
-    {"rising_ends_exchanged",               23,   -1,   20,   -3,   7,  20, {3, 3, 2, 2}},
-    {"equal_depths",                        30,   -9,   34,   -9,   3,  30, {9, 9, 9, 9, 9}},
-    // A left end at depth 0 is moved to depth 1, changing the step too.
-    {"left_end_at_depth_0",                  5,    0,    8,   -3,   9,   5, {UNTOUCHED, 1, 2, 3}},
-    {"left_end_at_depth_0_given_second",     8,   -3,    5,    0,   9,   5, {UNTOUCHED, 1, 2, 3}},
-    {"right_end_at_depth_0",                 5,   -3,    8,    0,   9,   5, {3, 2, 1, 0}},
-    {"right_end_at_depth_0_given_first",     8,    0,    5,   -3,   9,   5, {3, 2, 1, 0}},
-    // Depth 0 at the end given first but right after ordering is drawn.
-    {"right_end_at_depth_0_exact_step",      8,    0,    4,   -8,   9,   4, {8, 6, 4, 2, 0}},
-    {"both_ends_at_depth_0",                 5,    0,    8,    0,   9,   5, {UNTOUCHED, 0, 0, 0}},
-    // Shades below 0 (behind the depth-0 plane) are not drawn.
-    {"crossing_depth_0_plane",               0,    2,    3,   -2,  11,   0, {UNTOUCHED, 0, 1, 2}},
-    {"rising_through_depth_0_plane",        40,   -2,   44,    2,  11,  40, {2, 1, 0, UNTOUCHED, UNTOUCHED}},
-    // Shades above 127 (nearer than depth -127) are not drawn either.
-    {"crossing_nearest_depth",               0, -126,    3, -129,  12,   0, {126, 127, UNTOUCHED, UNTOUCHED}},
-    {"equal_columns",                        7,   -5,    7,   -9,  13,   7, {UNTOUCHED}},
-    {"negative_equal_columns",              -7,   -5,   -7,   -9,  13,   0, {}},
-    {"whole_row",                            0, -127,  319, -127, 199,   0, std::vector<int>(320, 127)},
+    {"falling_truncated_step",              20,  F - 1, 23,  F - 3,  7,  20, {FS + 1, FS + 2, FS + 3, FS + 3}},
+    // The right end falls short of depth2 on the side of depth1: FS + 2,
+    // not FS + 1.
+    {"rising_truncated_step",               20,  F - 3, 23,  F - 1,  7,  20, {FS + 3, FS + 3, FS + 2, FS + 2}},
+    {"rising_ends_exchanged",               23,  F - 1, 20,  F - 3,  7,  20, {FS + 3, FS + 3, FS + 2, FS + 2}},
+    {"equal_depths",                        30,  F - 9, 34,  F - 9,  3,  30, std::vector<int>(5, FS + 9)},
+    // A left end at the pushed depth is moved behind it, changing the step
+    // too: -4 * 65536 / 3 from P + 1.
+    {"left_end_pushed",                      5,  P,      8,  P - 3,  9,   5, {shade_at(P + 1), shade_at(P - 1), shade_at(P - 2), shade_at(P - 3)}},
+    {"left_end_pushed_given_second",         8,  P - 3,  5,  P,      9,   5, {shade_at(P + 1), shade_at(P - 1), shade_at(P - 2), shade_at(P - 3)}},
+    // A right end at the pushed depth is not.
+    {"right_end_at_pushed_depth",            5,  P - 3,  8,  P,      9,   5, {shade_at(P - 3), shade_at(P - 2), shade_at(P - 1), shade_at(P)}},
+    {"right_end_at_pushed_depth_given_first", 8, P,      5,  P - 3,  9,   5, {shade_at(P - 3), shade_at(P - 2), shade_at(P - 1), shade_at(P)}},
+    // The pushed depth at the end given first but right after ordering.
+    {"right_end_at_pushed_depth_exact_step", 8,  P,      4,  P - 8,  9,   4, {shade_at(P - 8), shade_at(P - 6), shade_at(P - 4), shade_at(P - 2), shade_at(P)}},
+    {"both_ends_at_pushed_depth",            5,  P,      8,  P,      9,   5, {shade_at(P + 1), shade_at(P), shade_at(P), shade_at(P)}},
+    // Depths behind the window's far edge (shades below FS) are not drawn.
+    {"crossing_far_edge",                    0,  F + 2,  3,  F - 2, 11,   0, {UNTOUCHED, FS, FS + 1, FS + 2}},
+    {"rising_through_far_edge",             40,  F - 2, 44,  F + 2, 11,  40, {FS + 2, FS + 1, FS, UNTOUCHED, UNTOUCHED}},
+    // Nor depths nearer than its near edge (shades above NS).
+    {"crossing_near_edge",                   0,  N + 1,  3,  N - 2, 12,   0, {NS - 1, NS, UNTOUCHED, UNTOUCHED}},
+    {"equal_columns",                        7,  F - 5,  7,  F - 9, 13,   7, {UNTOUCHED}},
+    {"negative_equal_columns",              -7,  F - 5, -7,  F - 9, 13,   0, {}},
+    {"whole_row",                            0,  N,    319,  N,    199,   0, std::vector<int>(320, NS)},
 };
 // clang-format on
 
@@ -73,39 +95,42 @@ INSTANTIATE_TEST_SUITE_P(Span, SpanCase, ::testing::ValuesIn(SPAN_CASES),
 
 TEST(SpanDepthTest, AnEqualEntryIsOverwrittenAGreaterOneIsKept) {
   test_blocks blocks;
-  blocks.depth[320 + 3] = 6;
-  blocks.depth[320 + 4] = 5;
-  blocks.depth[320 + 5] = 4;
+  blocks.depth[320 + 3] = FS + 6;
+  blocks.depth[320 + 4] = FS + 5;
+  blocks.depth[320 + 5] = FS + 4;
   blocks.install();
-  draw_span(3, -5, 5, -5, 1);
-  EXPECT_EQ(blocks.depth_at(3, 1), 6);
+  draw_span(3, F - 5, 5, F - 5, 1);
+  EXPECT_EQ(blocks.depth_at(3, 1), FS + 6);
   EXPECT_EQ(blocks.colour_at(3, 1), 0xC3) << "kept pixel's colour changed";
   for (int x : {4, 5}) {
-    EXPECT_EQ(blocks.depth_at(x, 1), 5) << "column " << x;
-    EXPECT_EQ(blocks.colour_at(x, 1), 5) << "column " << x;
+    EXPECT_EQ(blocks.depth_at(x, 1), FS + 5) << "column " << x;
+    EXPECT_EQ(blocks.colour_at(x, 1), FS + 5) << "column " << x;
   }
 }
 
 TEST(SpanDepthTest, ExtremeShadesAgainstExtremeEntries) {
-  // Shade 0 goes over both empty values; shade 127 over any entry.
+  // The far shade goes over both empty values; the near one over any entry.
+  // (Where the far edge is the pushed depth the left end is moved behind
+  // it; the right end has the far shade either way.)
   for (int8_t entry : {int8_t(-127), int8_t(-1), int8_t(-128)}) {
     test_blocks blocks(0xC3, entry);
     blocks.install();
-    draw_span(0, 0, 1, 0, 0);  // left end moved behind; right end shade 0
-    EXPECT_EQ(blocks.depth_at(1, 0), 0) << "entry " << int(entry);
-    EXPECT_EQ(blocks.colour_at(1, 0), 0) << "entry " << int(entry);
+    draw_span(0, F, 1, F, 0);
+    EXPECT_EQ(blocks.depth_at(1, 0), FS) << "entry " << int(entry);
+    EXPECT_EQ(blocks.colour_at(1, 0), FS) << "entry " << int(entry);
   }
   for (int8_t entry : {int8_t(-128), int8_t(0), int8_t(126), int8_t(127)}) {
     test_blocks blocks(0xC3, entry);
     blocks.install();
-    draw_span(0, -127, 1, -127, 0);
-    EXPECT_EQ(blocks.depth_at(0, 0), 127) << "entry " << int(entry);
-    EXPECT_EQ(blocks.colour_at(1, 0), 127) << "entry " << int(entry);
+    draw_span(0, N, 1, N, 0);
+    EXPECT_EQ(blocks.depth_at(0, 0), NS) << "entry " << int(entry);
+    EXPECT_EQ(blocks.colour_at(1, 0), NS) << "entry " << int(entry);
   }
-  test_blocks blocks(0xC3, 1);
+  test_blocks blocks(0xC3, FS + 1);
   blocks.install();
-  draw_span(0, 0, 1, 0, 0);
-  EXPECT_EQ(blocks.depth_at(1, 0), 1) << "shade 0 drawn over an entry of 1";
+  draw_span(0, F, 1, F, 0);
+  EXPECT_EQ(blocks.depth_at(1, 0), FS + 1)
+      << "the far shade drawn over an entry one nearer";
 }
 
 // Runs for rows off the raster write nothing at all: with a 16-bit offset
@@ -145,7 +170,7 @@ TEST(SpanOffRaster, ClippedRunKeepsTheDepthsOfTheWholeRun) {
   };
   const run runs[] = {
       {-5, -10, 5, -20, 10},      {-7, -3, 5, -40, 20},
-      {-3, 0, 6, -9, 3},          {6, -9, -3, 0, 3},  // depth 0 left end
+      {-3, P, 6, P - 9, 3},       {6, P - 9, -3, P, 3},  // pushed left end
       {-100, 5, 60, -90, 150},    {-1, -60, 200, -1, 1},
       {300, -10, 340, -50, -100}, {310, -90, 319 + 77, -3, -200},
       {-50, -100, 400, -10, 0},  // both borders; no shifted twin

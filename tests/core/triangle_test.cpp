@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+#include "raster/drawable_window.h"
+#include "raster/run.h"
 #include "tests/core/raster_rules.h"
 
 namespace {
@@ -33,25 +35,33 @@ struct triangle_case {
   std::vector<row_run> runs;  // every pixel drawn; all others untouched
 };
 
+// Written from the window's far edge, as the span cases are: depth F - k
+// has shade FS + k wherever the shade rule puts the edge.
+constexpr int F = FARTHEST_DEPTH, FS = FARTHEST_SHADE;
+// No run drawn by a worked case below starts on the pushed depth.
+static_assert(PUSHED_DEPTH != F - 1 && PUSHED_DEPTH != F - 2 &&
+              PUSHED_DEPTH != F - 3 && PUSHED_DEPTH != F - 5 &&
+              PUSHED_DEPTH != F - 10 && PUSHED_DEPTH != F - 19);
+
 // clang-format off
 const triangle_case TRIANGLE_CASES[] = {
     //  name, the three vertices (x, y, depth), shade, runs (y, first, last)
     // The top row holds only the top vertex and draws nothing; the bottom
     // vertex's row is never drawn.
-    {"single_top_vertex",        {{{10, 10, -5}, {14, 12, -5}, {10, 14, -5}}}, 5,
+    {"single_top_vertex",        {{{10, 10, F - 5}, {14, 12, F - 5}, {10, 14, F - 5}}}, FS + 5,
      {{11, 10, 12}, {12, 10, 14}, {13, 10, 12}}},
-    {"flat_top",                 {{{0, 0, -1}, {4, 0, -1}, {0, 4, -1}}},       1,
+    {"flat_top",                 {{{0, 0, F - 1}, {4, 0, F - 1}, {0, 4, F - 1}}},       FS + 1,
      {{0, 0, 4}, {1, 0, 3}, {2, 0, 2}, {3, 0, 1}}},
-    {"flat_bottom",              {{{0, 0, -1}, {0, 4, -1}, {4, 4, -1}}},       1,
+    {"flat_bottom",              {{{0, 0, F - 1}, {0, 4, F - 1}, {4, 4, F - 1}}},       FS + 1,
      {{1, 0, 1}, {2, 0, 2}, {3, 0, 3}}},
     // The short edge reaches the middle row a 65536th short of column 10 and
     // goes on from there: row 3 ends at column 9.
     {"short_edge_carried_into_lower_half",
-                                 {{{0, 0, -10}, {10, 3, -10}, {0, 6, -10}}},   10,
+                                 {{{0, 0, F - 10}, {10, 3, F - 10}, {0, 6, F - 10}}},   FS + 10,
      {{1, 0, 3}, {2, 0, 6}, {3, 0, 9}, {4, 0, 6}, {5, 0, 3}}},
-    {"all_on_one_row",           {{{5, 5, -3}, {9, 5, -3}, {20, 5, -3}}},      3, {}},
-    {"all_on_one_point",         {{{5, 5, -3}, {5, 5, -3}, {5, 5, -3}}},       3, {}},
-    {"behind_the_depth_0_plane", {{{0, 0, 1}, {4, 0, 1}, {0, 4, 1}}},          0, {}},
+    {"all_on_one_row",           {{{5, 5, F - 3}, {9, 5, F - 3}, {20, 5, F - 3}}},      FS + 3, {}},
+    {"all_on_one_point",         {{{5, 5, F - 3}, {5, 5, F - 3}, {5, 5, F - 3}}},       FS + 3, {}},
+    {"behind_the_window",        {{{0, 0, F + 1}, {4, 0, F + 1}, {0, 4, F + 1}}},       FS, {}},
 };
 // clang-format on
 
@@ -91,28 +101,30 @@ INSTANTIATE_TEST_SUITE_P(Triangle, TriangleCase,
 TEST(Triangle, FlatTopWithVaryingDepth) {
   test_blocks blocks;
   blocks.install();
-  draw({{{10, 20, -2}, {30, 20, -40}, {20, 30, -20}}});
+  draw({{{10, 20, F - 2}, {30, 20, F - 40}, {20, 30, F - 20}}});
 
   const int row_20[] = {2,  4,  6,  8,  10, 12, 14, 16, 18, 20, 21,
                         23, 25, 27, 29, 31, 33, 35, 37, 39, 40};
   for (int x = 10; x <= 30; ++x)
-    EXPECT_EQ(blocks.colour_at(x, 20), row_20[x - 10]) << "row 20 column " << x;
+    EXPECT_EQ(blocks.colour_at(x, 20), FS + row_20[x - 10])
+        << "row 20 column " << x;
   // The long edge's depth step falls short, so row 21 starts at depth
-  // floor(-3.8) = -4: it is the run (11, -4) .. (29, -38).
+  // floor(F - 3.8) = F - 4: it is the run (11, F - 4) .. (29, F - 38).
   test_blocks row_21;
-  span_by_rules(row_21, 11, -4, 29, -38, 21);
+  span_by_rules(row_21, 11, F - 4, 29, F - 38, 21);
   for (int x = 0; x < 320; ++x)
     EXPECT_EQ(blocks.colour_at(x, 21), row_21.colour_at(x, 21))
         << "row 21 column " << x;
   const int row_29[] = {19, 21, 22};
   for (int x = 19; x <= 21; ++x)
-    EXPECT_EQ(blocks.colour_at(x, 29), row_29[x - 19]) << "row 29 column " << x;
+    EXPECT_EQ(blocks.colour_at(x, 29), FS + row_29[x - 19])
+        << "row 29 column " << x;
   for (int y : {19, 30})
     for (int x = 0; x < 320; ++x)
       EXPECT_EQ(blocks.colour_at(x, y), 0xC3) << "row " << y << " column " << x;
 
   test_blocks want;
-  triangle_by_rules(want, 10, 20, -2, 30, 20, -40, 20, 30, -20);
+  triangle_by_rules(want, 10, 20, F - 2, 30, 20, F - 40, 20, 30, F - 20);
   std::string differences = describe_differences(blocks, want);
   EXPECT_TRUE(differences.empty()) << differences;
 }

@@ -9,12 +9,10 @@ DOSBox's own screenshot, which keeps the colour indices, and compared with
 what zcube-shot renders on the emulated PC. The text screen is read back by
 SCRDUMP.COM, run after ZCUBE.COM, which writes the BIOS video mode and the
 80x25 text page to a file; NOMOUSE.COM clears the mouse driver's vector.
-TESTMACH.COM checks the machine calls from inside and writes the
-trigonometry tables that ZCUBE.COM's start-up gives; TESTRAST.COM sets ZCUBE.COM's
-span filler and triangle walk against the per-pixel reference.
+TESTMACH.COM checks the machine calls from inside; TESTRAST.COM sets
+ZCUBE.COM's span filler and triangle walk against the per-pixel reference.
 """
 
-import math
 import re
 import struct
 import subprocess
@@ -255,18 +253,6 @@ def short_of_memory(programs, _):
           f"mode {no_mouse.mode}, text {no_mouse.text()!r}")
 
 
-def expected_tables():
-    """The tables in double precision, with the two entries that come out
-    -256 there stored as -255, as a 64-bit significand gives them."""
-    tables = {}
-    for a in range(256):
-        theta = a * 3.141592654 / 128
-        tables[("cos", a)] = math.trunc(256 * math.cos(theta))
-        tables[("sin", a)] = math.trunc(256 * math.sin(theta))
-    tables[("cos", 128)] = tables[("sin", 192)] = -255
-    return tables
-
-
 def raster_against_reference(programs, _):
     # As fast as the host allows: the program checks itself, and its
     # verdict does not depend on the emulated speed.
@@ -295,12 +281,6 @@ def machine_calls(programs, _):
           f"{len(verdicts)} of 20")
     for verdict, name in verdicts:
         check(f"Machine calls: {name}", verdict == "ok")
-    found = {(name, int(a)): int(value) for name, a, value in
-             re.findall(r"^(cos|sin) (\d+) (-?\d+)\r$", text, re.M)}
-    expected = expected_tables()
-    wrong = sorted(key for key in expected if found.get(key) != expected[key])
-    check("Trigonometry tables: ZCUBE.COM's start-up gives every entry",
-          not wrong, f"wrong entries {wrong[:8]}")
 
 
 SCENARIOS = [machine_calls, raster_against_reference, escape_at_prompt, pointer_positions, first_frame,

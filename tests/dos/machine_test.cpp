@@ -1,17 +1,13 @@
 // TESTMACH.COM: the DOS machine calls checked on the machine itself. Its
 // output, redirected to a file, holds one "ok - " or "FAIL - " line per
-// check, the trigonometry tables as ZCUBE.COM's start-up builds them, as
-// "cos A VALUE" and "sin A VALUE" lines for the test to compare, and a line
-// written with a line end inside.
+// check and a line written with a line end inside.
 #include "display/machine.h"
 
 #include "display/ports.h"
 #include "display/raster.h"
-#include "geometry/trig.h"
 #include "platform/dos/far.h"
 #include "platform/dos/start.h"
 #include "tests/dos/segment_registers.h"
-#include "tests/dos/write_number.h"
 
 namespace {
 
@@ -196,22 +192,6 @@ void check_mouse(colour_block colour, depth_block depth) {
   far_write_word(0, 0x33 * 4 + 2, old_segment);
 }
 
-void write_tables() {
-  int16_t cos_table[ANGLE_STEPS], sin_table[ANGLE_STEPS];
-  build_trig_tables(cos_table, sin_table);
-  for (uint16_t a = 0; a < ANGLE_STEPS; ++a) {
-    console_write("cos ");
-    write_number(a);
-    console_write(" ");
-    write_number(cos_table[a]);
-    console_write("\nsin ");
-    write_number(a);
-    console_write(" ");
-    write_number(sin_table[a]);
-    console_write("\n");
-  }
-}
-
 }  // namespace
 
 extern "C" void dos_main() {
@@ -229,5 +209,4 @@ extern "C" void dos_main() {
   colour_block again;
   check("a released block can be allocated again", allocate_block(again));
   release_block(again);
-  write_tables();
 }

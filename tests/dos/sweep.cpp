@@ -160,30 +160,24 @@ extern "C" void dos_main() {
   // What the first frame's present and depth clear leave behind.
   fill_buffer(back_buffer, 0);
   fill_buffer(depth_buffer, EMPTY_DEPTH);
-#ifdef ZCUBE_CHANGED_ROWS
-  // This frame's rows and the last one's; the display holds no frame yet,
-  // so the first copies whole.
+  // Presented as ZCUBE.COM presents (driver/changed_frame.cpp): this
+  // frame's rows and the last one's; the display holds no frame yet, so the
+  // first copies whole.
   row_extents rows[2];
   no_rows(rows[0]);
   whole_rows(rows[1]);
   uint8_t this_frame = 0;
-#endif
 
   for (uint16_t yaw = 0; yaw < ANGLE_STEPS; ++yaw) {
     for (uint16_t pitch = 0; pitch < ANGLE_STEPS; ++pitch) {
       view_state view{uint8_t(yaw), uint8_t(pitch), 0, 0, 0, Z_OFFSET};
       transform_vertices(view, model_x, model_y, model_z, cos_table, sin_table);
       draw_cube();
-#ifdef ZCUBE_CHANGED_ROWS
       row_extents& drawn = rows[this_frame];
       rows_of_cube(drawn);
       copy_changed_rows(0, drawn, rows[this_frame ^ 1]);
       fill_rows(depth_buffer, uint16_t(EMPTY_DEPTH * 0x0101), drawn);
       this_frame ^= 1;
-#else
-      copy_to_display_and_fill(video_memory, back_buffer, 0, VISIBLE_WORDS);
-      fill_buffer(depth_buffer, EMPTY_DEPTH);
-#endif
       write_line(uint8_t(yaw), uint8_t(pitch), hash_display(video_memory));
     }
   }

@@ -49,15 +49,15 @@ async function sample() {
   }
   const {metrics} = await pageSession.send('Performance.getMetrics');
   const task = metrics.find((m) => m.name === 'TaskDuration').value;
-  const refreshes = await page.evaluate(() => zcube.refreshes);
-  return {cpu, task, refreshes, at: performance.now()};
+  const picturesDrawn = await page.evaluate(() => zcube.picturesDrawn);
+  return {cpu, task, picturesDrawn, at: performance.now()};
 }
 
 const percent = (busy, elapsed) => `${(100 * busy / elapsed).toFixed(1)} %`;
 function report(start, end) {
   const elapsed = (end.at - start.at) / 1000;
   console.log(`  pictures drawn       ${
-      ((end.refreshes - start.refreshes) / elapsed).toFixed(2)} per second`);
+      ((end.picturesDrawn - start.picturesDrawn) / elapsed).toFixed(2)} per second`);
   console.log(`  tab main thread busy ${
       percent(end.task - start.task, elapsed)} (TaskDuration)`);
   const busy = (type) => end.cpu[type] - (start.cpu[type] ?? 0);
@@ -84,7 +84,7 @@ console.log('over 3 s at the prompt:');
 report(promptStart, await sample());
 
 await page.keyboard.press('Enter');
-await page.waitForFunction(() => zcube.refreshes > 0);
+await page.waitForFunction(() => zcube.picturesDrawn > 0);
 const box = await page.locator('#picture').boundingBox();
 await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
 await new Promise((done) => setTimeout(done, 1000));

@@ -88,7 +88,7 @@ const modes = (page) => page.evaluate(() => zcube.modes);
 const shown = (page, selector) => page.isVisible(selector);
 
 async function waitForGraphics(page) {
-  await page.waitForFunction(() => zcube.refreshes > 0);
+  await page.waitForFunction(() => zcube.picturesDrawn > 0);
   assert.deepEqual(await modes(page), [GRAPHICS_MODE]);
   assert.equal(await shown(page, '#picture'), true);
   assert.equal(await shown(page, '#text'), false);
@@ -645,9 +645,9 @@ describe('zcube page for every visitor', () => {
       zcube.drawn = [];
       const show = zcube.showPicture;
       zcube.showPicture = function(rgba) {
-        const before = this.refreshes;
+        const before = this.picturesDrawn;
         show.call(this, rgba);
-        if (this.refreshes === before) return;
+        if (this.picturesDrawn === before) return;
         let hash = 2166136261;
         for (const byte of rgba) hash = Math.imul(hash ^ byte, 16777619);
         this.drawn.push(hash >>> 0);
