@@ -1,8 +1,8 @@
 // The machine calls on a real-mode DOS PC: DOS for the console, the
 // keyboard and memory, the video BIOS and the mouse driver through their
-// interrupts, and the VGA through its ports and display memory. (The
-// coprocessor's cosine and sine are in x87.cpp, for the build that
-// computes its tables at start-up.)
+// interrupts, and the VGA through its ports and display memory. The
+// trigonometry tables are built in at compile time, so no coprocessor call
+// is needed.
 //
 // The program is a tiny-model .COM built as 32-bit code with size prefixes,
 // so CS = DS = ES = SS and every near pointer is an offset in that one
