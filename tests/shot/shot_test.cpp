@@ -72,8 +72,12 @@ class shot : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "zcube-shot-XXXXXX");
     ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
     dir = pattern;
+    quiet = pattern + ".quiet";
   }
-  void TearDown() override { fs::remove_all(dir); }
+  void TearDown() override {
+    fs::remove_all(dir);
+    fs::remove(quiet);
+  }
 
   // Runs zcube-shot with `args`; standard output goes to `stdout_path` when
   // one is given. `before` is put in front of the command (a shell prefix
@@ -127,7 +131,15 @@ class shot : public ::testing::Test {
   }
 
   fs::path dir;
+  fs::path quiet;  // beside `dir`, for what a test does not look at
 };
+
+// Whether `path` is a character device: only then may a test write to it,
+// so that no test ever makes or replaces a file in /dev.
+bool is_device(const char* path) {
+  struct stat status;
+  return stat(path, &status) == 0 && S_ISCHR(status.st_mode);
+}
 
 uint8_t expand(int level) { return uint8_t((level * 255 + 31) / 63); }
 
@@ -491,6 +503,7 @@ TEST_F(shot, UnwritableFileNamesItsReasonAndLeavesNothing) {
   }
 
   // Standard output that cannot take the frame.
+  if (!is_device("/dev/full")) GTEST_SKIP() << "no /dev/full device here";
   run_result full = run({"0", "0", "--raw"}, "/dev/full");
   EXPECT_EQ(full.status, 1);
   EXPECT_NE(
@@ -684,9 +697,9 @@ TEST_F(shot, OutputGoesWhereItsPathLeads) {
   fs::create_symlink(dir / "link.png", dir / "link-to-link.png");
   fs::create_symlink("made.png", dir / "dangling.png");
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0) << std::strerror(errno);
-  // The system's own names only through links here: a build that replaced
-  // what it writes to would then replace the link, not the system's file.
-  fs::create_symlink("/dev/stdout", dir / "stdout");
+  // Standard output through a link to its descriptor's name, which no
+  // file system lets a run replace: nothing in /dev is ever written.
+  fs::create_symlink("/proc/self/fd/1", dir / "stdout");
 
   struct written {
     std::string command;  // `$shot` stands for zcube-shot
@@ -765,9 +778,9 @@ TEST_F(shot, RefusedOrFailedOutputChangesNothing) {
   if (geteuid() == 0) {
     as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     fs::permissions(dir, fs::perms::all);
-    user_runs =
-        std::system((as_user + "test -x " + quoted(ZCUBE_SHOT) + " 2>/dev/null")
-                        .c_str()) == 0;
+    user_runs = std::system((as_user + "test -x " + quoted(ZCUBE_SHOT) + " 2>" +
+                             quoted(quiet))
+                                .c_str()) == 0;
   }
   // A write past the file size limit fails when its signal is ignored.
   const std::string small_files = "trap '' XFSZ; ulimit -f 1; ";
@@ -792,12 +805,6 @@ TEST_F(shot, RefusedOrFailedOutputChangesNothing) {
   const std::string script = dir / "turn.script";
   const std::string d = dir.string() + "/";
   std::vector<refused> cases = {
-      {{"0", "0", "-o", d + "full"},
-       "",
-       "cannot write " + d + "full: No space left on device"},
-      {{"--script", script, "--gif", d + "full"},
-       "",
-       "cannot write " + d + "full: No space left on device"},
       {{"0", "0", "-o", d + "loop-a.png"},
        "",
        "cannot write " + d + "loop-a.png: Too many levels of symbolic links"},
@@ -811,6 +818,13 @@ TEST_F(shot, RefusedOrFailedOutputChangesNothing) {
        small_files,
        "cannot write " + d + "new-frames/frame-0000.png: File too large"},
   };
+  if (is_device("/dev/full")) {
+    for (const char* mode : {"-o", "--gif"})
+      cases.push_back({{"--script", script, mode, d + "full"},
+                       "",
+                       "cannot write " + d + "full: No space left on device"});
+    cases[cases.size() - 2].args = {"0", "0", "-o", d + "full"};
+  }
   if (!small_memory.empty()) {
     cases.push_back({{"0", "0", "-o", d + "big.png", "--scale", "16"},
                      small_memory,
@@ -890,8 +904,8 @@ TEST_F(shot, FullDiskLeavesEverythingAsItWas) {
   const std::string shot = shot_command({"--script", dir / "turn.script"});
   // Inside the namespace: set up, run each output, show what is left.
   const std::string inside =
-      "mount -t tmpfs -o size=128k zcube-full " + full +
-      " 2>/dev/null || exit 99\n"
+      "mount -t tmpfs -o size=128k zcube-full " + full + " 2>" + quoted(quiet) +
+      " || exit 99\n"
       "cd " +
       full +
       " && mkdir frames && echo earlier > frames/frame-0000.png"
@@ -906,7 +920,8 @@ TEST_F(shot, FullDiskLeavesEverythingAsItWas) {
   const std::string unshare = geteuid() == 0
                                   ? "unshare --mount "
                                   : "unshare --user --map-root-user --mount ";
-  run_result r = shell(unshare + "sh -c " + quoted(inside) + " 2>/dev/null");
+  run_result r =
+      shell(unshare + "sh -c " + quoted(inside) + " 2>" + quoted(quiet));
   if (r.status == 99 || r.status == 127 || r.status == 1)
     GTEST_SKIP() << "no tmpfs of the test's own here";
   ASSERT_EQ(r.status, 0) << r.out;
@@ -935,15 +950,16 @@ TEST_F(shot, FatalSignalMidRunLeavesNoTemporary) {
     int signal;
     std::vector<std::string> output;
     // A name that starts with this shows the run is writing: beside the
-    // output, or inside an existing folder.
+    // output, or inside an existing folder; "#" for a file the run has open
+    // in `dir` without a name.
     fs::path temporary;
   };
   const std::string d = dir.string() + "/";
   for (const killed& k : {
-           killed{SIGTERM, {"--gif", d + "a.gif"}, dir / "a.gif."},
-           killed{SIGINT, {"--gif", d + "new.gif"}, dir / "new.gif."},
+           killed{SIGTERM, {"--gif", d + "a.gif"}, "#"},
+           killed{SIGINT, {"--gif", d + "new.gif"}, "#"},
            killed{SIGHUP, {"-o", d + "frames"}, dir / "frames" / ".zcube-"},
-           killed{SIGTERM, {"-o", d + "new-frames"}, dir / "new-frames."},
+           killed{SIGTERM, {"-o", d + "new-frames"}, dir / ".zcube-shot."},
            killed{SIGXFSZ, {"--gif", d + "a.gif"}, ""},
            killed{SIGXFSZ, {"-o", d + "new-frames"}, ""},
        }) {
@@ -962,9 +978,9 @@ TEST_F(shot, FatalSignalMidRunLeavesNoTemporary) {
         rlimit small{1024, 1024};
         setrlimit(RLIMIT_FSIZE, &small);
       }
-      int quiet = open("/dev/null", O_WRONLY);
-      dup2(quiet, 1);
-      dup2(quiet, 2);
+      int discarded = open(quiet.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
+      dup2(discarded, 1);
+      dup2(discarded, 2);
       std::vector<char*> argv;
       for (std::string& word : words) argv.push_back(word.data());
       argv.push_back(nullptr);
@@ -975,7 +991,19 @@ TEST_F(shot, FatalSignalMidRunLeavesNoTemporary) {
     bool sent = k.temporary.empty();
     // Bounded waits: for the temporary to appear, and for the end.
     for (int waited_ms = 0; waited_ms < 120000; ++waited_ms) {
-      if (!sent) {
+      if (!sent && k.temporary == "#") {
+        // An unnamed file shows as "DIR/#INODE (deleted)" among its files.
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(
+                 "/proc/" + std::to_string(child) + "/fd", error)) {
+          std::string open = fs::read_symlink(entry.path(), error);
+          if (open.rfind(d + "#", 0) == 0) {
+            kill(child, k.signal);
+            sent = true;
+            break;
+          }
+        }
+      } else if (!sent) {
         for (const auto& entry :
              fs::directory_iterator(k.temporary.parent_path()))
           if (entry.path().string().rfind(k.temporary.string(), 0) == 0) {
@@ -1045,7 +1073,7 @@ TEST_F(shot, MisuseFailsCleanlyOrDoesTheRightThing) {
        128 + SIGPIPE, "", "head -c 6 a.gif; echo; wc -c < a.gif; ls -A",
        "GIF89a\n100000\na.gif\n"},
       {"frames from a pipe are written as they come, and it may end", "",
-       "{ printf '1 2 0\\n3 4 0\\n'; sleep 1; ls f.zcube-shot.* > seen;"
+       "{ printf '1 2 0\\n3 4 0\\n'; sleep 1; ls .zcube-shot.* > seen;"
        " echo 5 6 0; } | $SHOT --script - -o f",
        0, "", "cat seen; ls f",
        "frame-0000.png\nframe-0001.png\n"
@@ -1071,15 +1099,15 @@ TEST_F(shot, MisuseFailsCleanlyOrDoesTheRightThing) {
        "cmp sticky/w.png ref.png && echo new; ls -A sticky", "new\nw.png\n",
        true},
       {"a later run removes the temporaries of killed runs, not live ones",
-       "mkdir f; for out in '--gif a.gif' '-o f'; do"
+       "mkdir f; for out in '--gif a.gif' '-o f' '-o n'; do"
        " yes '1 2 0' | $SHOT --script - $out & sleep 0.5; kill -KILL $!;"
        " wait; done",
-       "yes '1 2 0' | $SHOT --script - --gif a.gif & sleep 0.5;"
+       "yes '1 2 0' | $SHOT --script - -o g & sleep 0.5;"
        " $SHOT --script /dev/null --gif a.gif &&"
-       " $SHOT --script /dev/null -o f && ls -A | grep -c zcube-shot > live;"
-       " kill $!; wait",
+       " $SHOT --script /dev/null -o f && $SHOT --script /dev/null -o n &&"
+       " ls -A | grep -c zcube-shot > live; kill $!; wait",
        0, "", "cat live; ls -A . f",
-       "1\n.:\na.gif\nf\nlive\n\nf:\nframe-0000.png\n"},
+       "1\n.:\na.gif\nf\nlive\nn\n\nf:\nframe-0000.png\n"},
       {"-o DIR/ makes the folder", "", "$SHOT --script five -o new/", 0, "",
        "ls new | wc -l", "5\n"},
       {"--script - is standard input", "",
@@ -1121,7 +1149,9 @@ TEST_F(shot, MisuseFailsCleanlyOrDoesTheRightThing) {
     };
     const std::string five =
         "printf '1 2 0\\n3 4 0\\n5 6 0\\n7 8 0\\n' > five; ";
-    if (std::system((bash(five + c.setup) + " >/dev/null 2>&1").c_str()) != 0) {
+    if (std::system(
+            (bash(five + c.setup) + " >" + quoted(quiet) + " 2>&1").c_str()) !=
+        0) {
       ADD_FAILURE() << "the setup failed";
       continue;
     }

@@ -1,5 +1,7 @@
 #include "tools/shot/options.h"
 
+#include <getopt.h>
+
 #include <cstring>
 #include <vector>
 
@@ -80,158 +82,169 @@ bool parse_number(const char* text, int lo, int hi, int& value) {
   return true;
 }
 
+// What each option takes: a name (the short form's letter, if it has one,
+// stands for it), and for a number its range.
+enum option_id {
+  OUTPUT,
+  GIF,
+  SCRIPT,
+  SCALE,
+  ICON,
+  JOBS,
+  FIRST,
+  ASPECT,
+  RAW,
+  SWEEP,
+  HELP,
+  VERSION,
+  OPTION_COUNT
+};
+struct option_form {
+  const char* name;
+  int value;   // no_argument or required_argument
+  int lo, hi;  // for a whole number; hi is 0 for other values
+};
+// getopt_long's codes for the long forms, clear of its own and of letters.
+constexpr int LONG_CODE = 256;
+static const option_form OPTIONS[OPTION_COUNT] = {
+    {"-o", required_argument, 0, 0},
+    {"--gif", required_argument, 0, 0},
+    {"--script", required_argument, 0, 0},
+    {"--scale", required_argument, 1, MAX_SCALE},
+    {"--icon", required_argument, MIN_ICON, MAX_ICON},
+    {"--jobs", required_argument, 1, MAX_JOBS},
+    {"--first", no_argument, 0, 0},
+    {"--aspect", no_argument, 0, 0},
+    {"--raw", no_argument, 0, 0},
+    {"--sweep", no_argument, 0, 0},
+    {"--help", no_argument, 0, 0},
+    {"--version", no_argument, 0, 0},
+};
+
 bool parse_arguments(int argc, char** argv, shot_options& options,
                      std::string& error) {
-  std::vector<std::string> positional;
-  std::vector<std::string> seen;
-  bool raw = false, sweep = false, help = false, version = false;
-  bool has_output = false, has_gif = false, has_scale = false, has_jobs = false;
-  bool has_icon = false;
-  std::string gif;
-
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg.size() > 1 && arg[0] == '-') {
-      for (const std::string& before : seen)
-        if (before == arg) {
-          error = arg + " given twice";
-          return false;
-        }
-      seen.push_back(arg);
+  option long_options[OPTION_COUNT + 1] = {};
+  for (int id = 0, at = 0; id < OPTION_COUNT; ++id)
+    if (OPTIONS[id].name[1] == '-')
+      long_options[at++] = {OPTIONS[id].name + 2, OPTIONS[id].value, nullptr,
+                            LONG_CODE + id};
+  const char* given[OPTION_COUNT] = {};
+  int values[OPTION_COUNT] = {};
+  std::vector<const char*> angles;
+  opterr = 0;
+  optind = 0;  // a fresh scan
+  // "-" first: words that are not options come in order, as code 1.
+  for (int id;
+       (id = getopt_long(argc, argv, "-:o:h", long_options, nullptr)) != -1;) {
+    if (id == 1) {
+      angles.push_back(optarg);
+      continue;
     }
-    // Options that take a value.
-    if (arg == "-o" || arg == "--gif" || arg == "--scale" || arg == "--jobs" ||
-        arg == "--script" || arg == "--icon") {
-      if (i + 1 >= argc) {
-        error = arg + " needs a value";
-        return false;
-      }
-      const char* value = argv[++i];
-      if (arg == "-o") {
-        options.output = value;
-        has_output = true;
-      } else if (arg == "--gif") {
-        gif = value;
-        has_gif = true;
-      } else if (arg == "--script") {
-        options.script = value;
-      } else if (arg == "--scale") {
-        if (!parse_number(value, 1, MAX_SCALE, options.scale)) {
-          error =
-              "--scale takes a whole number 1.." + std::to_string(MAX_SCALE);
-          return false;
-        }
-        has_scale = true;
-      } else if (arg == "--icon") {
-        if (!parse_number(value, MIN_ICON, MAX_ICON, options.icon)) {
-          error = "--icon takes a whole number " + std::to_string(MIN_ICON) +
-                  ".." + std::to_string(MAX_ICON);
-          return false;
-        }
-        has_icon = true;
-      } else {
-        if (!parse_number(value, 1, MAX_JOBS, options.jobs)) {
-          error = "--jobs takes a whole number 1.." + std::to_string(MAX_JOBS);
-          return false;
-        }
-        has_jobs = true;
-      }
-      if (*value == '\0') {
-        error = arg + " needs a value";
-        return false;
-      }
-    } else if (arg == "--first") {
-      options.first = true;
-    } else if (arg == "--aspect") {
-      options.aspect = true;
-    } else if (arg == "--raw") {
-      raw = true;
-    } else if (arg == "--sweep") {
-      sweep = true;
-    } else if (arg == "-h" || arg == "--help") {
-      help = true;
-    } else if (arg == "--version") {
-      version = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      error = "unknown option " + arg;
+    if (id == '?') {
+      error = "unknown option " + std::string(argv[optind - 1]);
       return false;
-    } else {
-      positional.push_back(arg);
+    }
+    if (id == ':') id = optopt;
+    id = id == 'o' ? OUTPUT : id == 'h' ? HELP : id - LONG_CODE;
+    const option_form& form = OPTIONS[id];
+    if (form.value == required_argument && (!optarg || *optarg == '\0')) {
+      error = std::string(form.name) + " needs a value";
+      return false;
+    }
+    if (given[id]) {
+      error = std::string(form.name) + " given twice";
+      return false;
+    }
+    given[id] = optarg && form.value == required_argument ? optarg : "";
+    if (form.hi > 0 && !parse_number(optarg, form.lo, form.hi, values[id])) {
+      error = std::string(form.name) + " takes a whole number " +
+              std::to_string(form.lo) + ".." + std::to_string(form.hi);
+      return false;
     }
   }
+  const int positional = int(angles.size());
+  options.first = given[FIRST];
+  options.aspect = given[ASPECT];
+  if (given[OUTPUT]) options.output = given[OUTPUT];
+  if (given[SCRIPT]) options.script = given[SCRIPT];
+  if (given[SCALE]) options.scale = values[SCALE];
+  options.icon = values[ICON];
+  options.jobs = values[JOBS];
 
-  bool scripted = !options.script.empty();
-  if (help || version) {
+  if (given[HELP] || given[VERSION]) {
     if (argc != 2) {
-      error = std::string(help ? "--help" : "--version") + " stands alone";
+      error =
+          std::string(given[HELP] ? "--help" : "--version") + " stands alone";
       return false;
     }
-    options.mode = help ? shot_mode::help : shot_mode::version;
+    options.mode = given[HELP] ? shot_mode::help : shot_mode::version;
     return true;
   }
-  if (sweep + scripted + !positional.empty() != 1) {
+  if ((given[SWEEP] != nullptr) + (given[SCRIPT] != nullptr) +
+          (positional > 0) !=
+      1) {
     error = "give YAW PITCH, --sweep or --script FILE";
     return false;
   }
-  if (!sweep && has_jobs) {
+  if (!given[SWEEP] && given[JOBS]) {
     error = "--jobs goes with --sweep";
     return false;
   }
-  if (!positional.empty() && positional.size() != 2) {
+  if (positional > 0 && positional != 2) {
     error = "give two angles, YAW and PITCH";
     return false;
   }
-  if (sweep) {
-    if (has_output || has_gif || raw || options.first || has_scale ||
-        options.aspect || has_icon) {
+  const bool drawing =
+      given[FIRST] || given[SCALE] || given[ASPECT] || given[ICON];
+  if (given[SWEEP]) {
+    if (given[OUTPUT] || given[GIF] || given[RAW] || drawing) {
       error = "--sweep takes only --jobs";
       return false;
     }
     options.mode = shot_mode::sweep;
     return true;
   }
-  if (scripted) {
-    if (raw || options.first || has_scale || options.aspect || has_icon) {
+  if (given[SCRIPT]) {
+    if (given[RAW] || drawing) {
       error = "--script takes only -o DIR or --gif FILE";
       return false;
     }
-    if (has_output == has_gif) {
+    if (!given[OUTPUT] == !given[GIF]) {
       error = "--script needs one of -o DIR and --gif FILE";
       return false;
     }
-    if (has_gif) {
-      options.output = gif;
+    if (given[GIF]) {
+      options.output = given[GIF];
       options.mode = shot_mode::script_gif;
+    } else if (options.output == "-") {
+      error = "-o DIR takes a folder; --gif - writes to standard output";
+      return false;
     } else {
-      if (options.output == "-") {
-        error = "-o DIR takes a folder; --gif - writes to standard output";
-        return false;
-      }
       options.mode = shot_mode::script_pngs;
     }
     return true;
   }
-  if (!parse_number(positional[0].c_str(), 0, 255, options.yaw) ||
-      !parse_number(positional[1].c_str(), 0, 255, options.pitch)) {
+  if (!parse_number(angles[0], 0, 255, options.yaw) ||
+      !parse_number(angles[1], 0, 255, options.pitch)) {
     error = "YAW and PITCH are whole numbers 0..255";
     return false;
   }
-  if (has_gif) {
+  if (given[GIF]) {
     error = "--gif goes with --script";
     return false;
   }
-  if (has_output == raw) {
+  if (!given[OUTPUT] == !given[RAW]) {
     error = "give one of -o FILE.png and --raw";
     return false;
   }
-  if (raw && (has_scale || options.aspect || has_icon)) {
+  if (given[RAW] && (given[SCALE] || given[ASPECT] || given[ICON])) {
     error = "--scale, --aspect and --icon go with -o FILE.png";
     return false;
   }
-  if (has_icon && (has_scale || options.aspect)) {
+  if (given[ICON] && (given[SCALE] || given[ASPECT])) {
     error = "--icon takes no --scale or --aspect";
     return false;
   }
-  options.mode = raw ? shot_mode::raw : shot_mode::png;
+  options.mode = given[RAW] ? shot_mode::raw : shot_mode::png;
   return true;
 }
