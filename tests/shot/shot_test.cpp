@@ -1126,6 +1126,54 @@ TEST_F(shot, MisuseFailsCleanlyOrDoesTheRightThing) {
       {"a closed pipe ends the run quietly", "",
        "$SHOT --sweep | head -n 1 | cut -d ' ' -f 1,2 > first", 128 + SIGPIPE,
        "", "cat first", "0 0\n"},
+      {"a fatal signal removes the run's temporary, not what a link put in"
+       " its place leads to",
+       "mkdir victim out; for i in 0 1 2; do echo keep > "
+       "victim/frame-000$i.png;"
+       " done; mkfifo s",
+       "$SHOT --script s -o out & exec 7>s;"
+       " for i in 0 2 4 6; do echo \"$i 0 0\" >&7; done;"
+       " until T=$(ls -A out | grep zcube-shot) &&"
+       " [ -e out/$T/frame-0002.png ]; do sleep 0.01; done;"
+       " mv out/$T out/x && ln -s ../victim out/$T; kill -TERM $!; wait $!",
+       128 + SIGTERM, "", "ls victim",
+       "frame-0000.png\nframe-0001.png\nframe-0002.png\n"},
+      {"runs into one folder take turns: the last to start ends with its"
+       " frames alone",
+       "seq 0 2 40 | sed 's/$/ 100 0/' > a; seq 0 3 90 | sed 's/$/ 50 0/' > b;"
+       " $SHOT --script a -o d && $SHOT --script b -o ref && mkfifo s",
+       // The first run holds the folder, and waits for its last state.
+       "$SHOT --script s -o d & A=$!; exec 7>s; sed '$d' a >&7;"
+       " until ls -A d | grep -q zcube-shot; do sleep 0.01; done;"
+       " $SHOT --script b -o d 2> b.err 7>&- & B=$!; sleep 1;"
+       " tail -n 1 a >&7; exec 7>&-; wait $A && wait $B",
+       0, "", "diff -r d ref && echo b alone", "b alone\n"},
+      {"a link to a descriptor open only for reading is refused",
+       "echo old > file; ln -s /proc/self/fd/1 out", "$SHOT 1 2 -o out 1<file",
+       1, "zcube-shot: cannot write out: Bad file descriptor\n", "cat file",
+       "old\n"},
+      {"a non-blocking standard input is waited on", "",
+       "{ echo 1 2 0; sleep 0.5; echo 3 4 0; } | python3 -c 'import os, sys;"
+       " os.set_blocking(0, False); os.execv(sys.argv[1], sys.argv[1:])'"
+       " $SHOT --script - -o f",
+       0, "", "ls f | wc -l", "3\n"},
+      {"a temporary no live run holds is removed, whatever its name says",
+       "mkdir f; yes '1 2 0' | $SHOT --script - -o f & sleep 0.5;"
+       " kill -KILL $!; wait; mv f/.zcube-shot.* f/.zcube-shot.1.abcdef",
+       "$SHOT --script five -o f", 0, "", "ls -A f",
+       "frame-0000.png\nframe-0001.png\nframe-0002.png\nframe-0003.png\n"
+       "frame-0004.png\n"},
+      {"a line of 256 bytes and CR LF is not too long, one of 257 is",
+       "printf '1 2 0 #%0249d\\r\\n' 0 > crlf; printf '1 2 0 #%0250d\\r\\n' 0 "
+       "> long",
+       "$SHOT --script crlf --gif c.gif && $SHOT --script long --gif l.gif", 1,
+       "zcube-shot: long:1: line too long\n", "ls", "c.gif\ncrlf\nlong\n"},
+      {"names of 255 bytes are made and replaced",
+       "printf '%0251d' 0 | tr 0 x > n",
+       "N=$(cat n); $SHOT 1 2 -o $N.png && $SHOT 1 2 -o $N.png &&"
+       " $SHOT --script five --gif $N.gif && $SHOT --script five -o ${N}yyyy &&"
+       " $SHOT --script five -o ${N}yyyy",
+       0, "", "ls -A | wc -l; ls $(cat n)yyyy | wc -l", "4\n5\n"},
   };
   if (root) fs::permissions(dir, fs::perms::all);
   const std::string as_user =
@@ -1162,6 +1210,94 @@ TEST_F(shot, MisuseFailsCleanlyOrDoesTheRightThing) {
     EXPECT_EQ(shell(bash(std::string("rm five; ") + c.check)).out, c.files);
   }
   if (skipped) GTEST_SKIP() << skipped << " cases run only as root";
+}
+
+// Races made certain with strace: a system call of the run delayed, or a
+// signal sent at its Nth rename. Each case runs in bash in a folder of its
+// own, with $SHOT the program, `AT SIGNAL COMMAND...` running the command
+// with SIGNAL sent at its rename number $N, and $A, $B the scripts of two
+// runs of 101 and 68 frames, whose frames are in `a` and `b`. What it
+// prints is compared.
+TEST_F(shot, RacesAndKillsLeaveOneWholeOutput) {
+  if (std::system(("strace -f -qq -o " + quoted(quiet) + " true").c_str()) != 0)
+    GTEST_SKIP() << "strace cannot trace here";
+  struct raced {
+    const char* name;
+    const char* command;
+    const char* printed;
+  };
+  const raced cases[] = {
+      {"a new folder's temporary swapped for a link changes nothing it"
+       " leads to",
+       // The run is held in the system's call where it used to set the
+       // temporary's mode by name, while the temporary is replaced.
+       "echo secret > victim; chmod 600 victim; mkdir out; mkfifo s;"
+       " strace -f -qq -o trace -e trace=chmod,fchmodat"
+       " -e inject=chmod,fchmodat:delay_enter=1000000"
+       " $SHOT --script s -o out/new 2> err & exec 7>s;"
+       " until T=$(ls -A out | grep zcube-shot); do sleep 0.01; done;"
+       " mv out/$T out/x && ln -s ../victim out/$T;"
+       " echo '1 2 0' >&7; exec 7>&-; wait; stat -c %a victim; cat victim",
+       "600\nsecret\n"},
+      {"a run killed during its swap is put back before the next run's"
+       " first line",
+       "printf 'oops\\n' > bad; for N in 60 120 171; do"
+       " $SHOT --script $A -o d; AT KILL $SHOT --script $B -o d;"
+       " $SHOT --script bad -o d 2> err; diff -r d a > diff && echo $N as "
+       "before;"
+       " done",
+       "60 as before\n120 as before\n171 as before\n"},
+      {"a signal during the swap undoes it, or the run ends done",
+       "for N in 120 171; do $SHOT --script $A -o d; AT TERM $SHOT --script $B"
+       " -o d; status=$?; case $status in"
+       " 143) diff -r d a > diff && echo $N ended by it, as before;;"
+       " 0) diff -r d b > diff && echo $N done;; esac; done;"
+       " $SHOT 1 2 -o p.png; $SHOT 3 4 -o q.png; cp p.png old.png;"
+       " N=1 AT TERM $SHOT 3 4 -o p.png; status=$?;"
+       " case $status in 143) cmp p.png old.png && echo file as before;;"
+       " 0) cmp p.png q.png && echo file done;; esac",
+       "120 ended by it, as before\n171 done\nfile done\n"},
+  };
+  for (const raced& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path place = dir / std::to_string(&c - cases);
+    fs::create_directory(place);
+    const std::string setup =
+        "seq 0 2 198 | sed 's/$/ 100 0/' > $A; seq 0 3 199 | sed 's/$/ 50 0/'"
+        " > $B; $SHOT --script $A -o a && $SHOT --script $B -o b || exit 1; ";
+    const std::string at =
+        "strace -f -qq -o trace -e trace=rename,renameat,renameat2"
+        " -e inject=rename,renameat,renameat2:when=$N:signal=";
+    run_result r =
+        shell("cd " + quoted(place) + " && timeout -s KILL 120 bash -c " +
+              quoted("export SHOT=" + quoted(ZCUBE_SHOT) +
+                     " A=a.script B=b.script;"
+                     " AT() { signal=$1; shift; " +
+                     at + "$signal \"$@\"; }; " + setup + c.command) +
+              " 2> " + quoted(quiet));
+    EXPECT_EQ(r.out, c.printed);
+  }
+}
+
+// A file that is a mount point (a container's bind-mounted output) cannot
+// be replaced, and is written in place, as the shell's '>' writes it.
+TEST_F(shot, BindMountedFileIsWrittenInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+  const std::string d = quoted(dir);
+  ASSERT_EQ(run({"1", "2", "-o", dir / "ref.png"}).status, 0);
+  if (std::system(("unshare --mount true 2> " + quoted(quiet)).c_str()) != 0)
+    GTEST_SKIP() << "no mount namespace of the test's own here";
+  const std::string inside = "mount --bind host.png out.png 2> " +
+                             quoted(quiet) + " || exit 99; " +
+                             quoted(ZCUBE_SHOT) + " 1 2 -o out.png";
+  run_result r = shell("cd " + d +
+                       " && echo old > host.png && echo old > out.png &&"
+                       " unshare --mount sh -c " +
+                       quoted(inside));
+  if (r.status == 99) GTEST_SKIP() << "cannot bind-mount a file here";
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(read_file(dir / "host.png") == read_file(dir / "ref.png"));
+  EXPECT_EQ(read_file(dir / "out.png"), "old\n");
 }
 
 // The sweep's first lines, some spot checks against single renders, and

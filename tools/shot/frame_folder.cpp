@@ -212,6 +212,14 @@ bool frame_folder::finish() {
       discard();
       return false;
     }
+    // The temporary's name is another's now: it is not put in place.
+    struct stat named, held_open;
+    if (fstatat(folder_, temporary_, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        fstat(temporary_fd_, &held_open) != 0 ||
+        named.st_ino != held_open.st_ino || named.st_dev != held_open.st_dev) {
+      errno = ENOENT;
+      return fail("create the folder", path_);
+    }
     if (renameat2(folder_, temporary_, folder_, base_.c_str(),
                   RENAME_NOREPLACE) != 0 &&
         (errno != EINVAL ||
