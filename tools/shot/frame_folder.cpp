@@ -44,15 +44,13 @@ static bool is_temporary_name(const char* name) {
   return std::strncmp(name, TEMPORARY_PREFIX, sizeof TEMPORARY_PREFIX - 1) == 0;
 }
 
-static bool is_regular(int folder, const std::string& name) {
-  struct stat status;
-  return fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-         S_ISREG(status.st_mode);
-}
-
 static void remove_frames(int folder) {
-  for (const std::string& name : entries(folder, is_frame_name))
-    if (is_regular(folder, name)) unlinkat(folder, name.c_str(), 0);
+  for (const std::string& name : entries(folder, is_frame_name)) {
+    struct stat status;
+    if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(status.st_mode))
+      unlinkat(folder, name.c_str(), 0);
+  }
 }
 
 // Puts back what a run killed during its swap into `output` had set aside
@@ -212,14 +210,6 @@ bool frame_folder::finish() {
       discard();
       return false;
     }
-    // The temporary's name is another's now: it is not put in place.
-    struct stat named, held_open;
-    if (fstatat(folder_, temporary_, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-        fstat(temporary_fd_, &held_open) != 0 ||
-        named.st_ino != held_open.st_ino || named.st_dev != held_open.st_dev) {
-      errno = ENOENT;
-      return fail("create the folder", path_);
-    }
     if (renameat2(folder_, temporary_, folder_, base_.c_str(),
                   RENAME_NOREPLACE) != 0 &&
         (errno != EINVAL ||
@@ -264,52 +254,28 @@ bool frame_folder::swap_in() {
   if (mkdirat(temporary_fd_, SETTING_ASIDE, 0700) != 0 ||
       (aside = openat(temporary_fd_, SETTING_ASIDE, FOLDER_FLAGS)) < 0)
     return fail("write", path_);
-  // What has been done, so that a failure can undo it.
-  size_t set_aside = 0, moved_in = 0;
-  std::string failed_name = path_;
-  while (set_aside < aside_names.size()) {
-    const char* name = aside_names[set_aside].c_str();
-    if (renameat(folder_, name, aside, name) != 0) break;
-    ++set_aside;
-  }
-  bool moved =
-      set_aside == aside_names.size() &&
-      renameat(temporary_fd_, SETTING_ASIDE, temporary_fd_, SET_ASIDE) == 0;
-  char name[FRAME_NAME_SIZE];
-  while (moved && moved_in < written_) {
-    moved = move_frames(temporary_fd_, folder_, width_, moved_in, moved_in + 1,
-                        true);
-    if (moved) {
-      ++moved_in;
-    } else {
-      format_frame_name(name, moved_in, width_);
-      failed_name += std::string("/") + name;
-    }
-  }
-  if (!moved || signals_held::signal_waiting()) {
-    int saved = errno;
-    move_frames(temporary_fd_, folder_, width_, 0, moved_in, false);
-    for (size_t i = 0; i < set_aside; ++i) {
-      const char* name = aside_names[i].c_str();
-      renameat(aside, name, folder_, name);
-    }
-    close(aside);
-    unlinkat(temporary_fd_, SET_ASIDE, AT_REMOVEDIR);
-    unlinkat(temporary_fd_, SETTING_ASIDE, AT_REMOVEDIR);
-    if (moved) {  // a signal: the run ends by it, as it was before
-      failed_ = true;
-      discard();
-      return false;
-    }
-    errno = saved;
-    return fail("write", failed_name);
-  }
-  renameat(temporary_fd_, SET_ASIDE, temporary_fd_, REPLACED);
-  for (const std::string& old : aside_names) unlinkat(aside, old.c_str(), 0);
+  bool moved = true;
+  for (const std::string& name : aside_names)
+    moved = moved && renameat(folder_, name.c_str(), aside, name.c_str()) == 0;
   close(aside);
-  unlinkat(temporary_fd_, REPLACED, AT_REMOVEDIR);
-  unlinkat(folder_, temporary_, AT_REMOVEDIR);
-  return true;
+  moved =
+      moved &&
+      renameat(temporary_fd_, SETTING_ASIDE, temporary_fd_, SET_ASIDE) == 0 &&
+      move_frames(temporary_fd_, folder_, width_, 0, written_, true);
+  int saved = errno;
+  // A signal before all is in ends the run with the folder as it was.
+  bool signalled = moved && signals_held::signal_waiting();
+  moved = moved && !signalled &&
+          renameat(temporary_fd_, SET_ASIDE, temporary_fd_, REPLACED) == 0;
+  // Finishes the swap, or undoes it, as for a run killed at this point.
+  settle(folder_, temporary_fd_);
+  if (moved) {
+    unlinkat(folder_, temporary_, AT_REMOVEDIR);
+    return true;
+  }
+  failed_ = signalled;  // then nothing is said: the signal ends the run
+  errno = saved;
+  return fail("write", path_);
 }
 
 void frame_folder::discard() {

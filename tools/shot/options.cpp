@@ -39,7 +39,8 @@ const char DETAILS[] =
     "  --script FILE  run the program with one key for its prompt and one\n"
     "               mouse state 'X Y BUTTONS' (driver units) per poll from\n"
     "               FILE, '-' for standard input, read as the run polls\n"
-    "               ('#' starts a comment; at most 256 bytes a line). The\n"
+    "               ('#' starts a comment; at most 256 bytes a line, not\n"
+    "               counting its end, LF or CR LF). The\n"
     "               program reads only the low byte of BUTTONS: the first\n"
     "               state with a button there ends the run, and if none\n"
     "               has, a click after the last does. Each frame is written\n"
@@ -53,15 +54,17 @@ const char DETAILS[] =
     "  -h, --help   this text\n"
     "  --version    the version\n"
     "\n"
-    "Files: a new or regular FILE is written beside its place and renamed\n"
-    "over it when complete, keeping its permissions, owner and group; one\n"
-    "that may be written but not replaced is rewritten in place. A symbolic\n"
-    "link is followed and its target replaced. A name for an open\n"
-    "descriptor ('-', /dev/stdout, /dev/stderr, /dev/fd/N, ...) is written\n"
-    "through it; a FIFO, terminal or device is written straight. A file\n"
-    "that may not be written is refused. Nothing temporary is left behind,\n"
-    "also when a signal ends the run, and a later run removes what a killed\n"
-    "one left. A closed pipe ends the run quietly, by SIGPIPE.\n"
+    "Files: a new or regular FILE is written unnamed in its folder and\n"
+    "linked into place when complete, keeping the permissions, owner and\n"
+    "group of the one it replaces; one that may be written but not replaced\n"
+    "(a mount point, say) is rewritten in place. A symbolic link is\n"
+    "followed and its target replaced. A name for an open descriptor ('-',\n"
+    "/dev/stdout, /dev/stderr, /dev/fd/N, ...) is written through it; a\n"
+    "FIFO, terminal or device is written straight. A file that may not be\n"
+    "written is refused. Runs into one folder take turns. A signal that\n"
+    "ends the run leaves the output as it was and nothing temporary; a\n"
+    "later run puts back what a killed one set aside. A closed pipe ends\n"
+    "the run quietly, by SIGPIPE.\n"
     "\n"
     "Exit status: 0 done, 1 a file could not be read or written, 2 bad\n"
     "arguments.\n";
@@ -82,9 +85,9 @@ bool parse_number(const char* text, int lo, int hi, int& value) {
   return true;
 }
 
-// What each option takes: a name (the short form's letter, if it has one,
-// stands for it), and for a number its range.
-enum option_id {
+// The options, in the order of the bits that say which were given; ANGLES
+// is YAW PITCH.
+enum : int {
   OUTPUT,
   GIF,
   SCRIPT,
@@ -97,15 +100,14 @@ enum option_id {
   SWEEP,
   HELP,
   VERSION,
-  OPTION_COUNT
+  OPTION_COUNT,
+  ANGLES = OPTION_COUNT
 };
 struct option_form {
-  const char* name;
-  int value;   // no_argument or required_argument
-  int lo, hi;  // for a whole number; hi is 0 for other values
+  const char* name;  // a short form, "-o", has no long one
+  int value;         // no_argument or required_argument
+  int lo, hi;        // for a whole number; hi is 0 for other values
 };
-// getopt_long's codes for the long forms, clear of its own and of letters.
-constexpr int LONG_CODE = 256;
 static const option_form OPTIONS[OPTION_COUNT] = {
     {"-o", required_argument, 0, 0},
     {"--gif", required_argument, 0, 0},
@@ -120,6 +122,26 @@ static const option_form OPTIONS[OPTION_COUNT] = {
     {"--help", no_argument, 0, 0},
     {"--version", no_argument, 0, 0},
 };
+// getopt_long's codes for the long forms, clear of its own and of letters.
+constexpr int LONG_CODE = 256;
+
+// What each command form needs and what more it takes, as in SYNOPSIS.
+constexpr unsigned bit(int option) { return 1u << option; }
+struct command_form {
+  shot_mode mode;
+  unsigned needs, takes;
+};
+static const command_form FORMS[] = {
+    {shot_mode::png, bit(ANGLES) | bit(OUTPUT),
+     bit(FIRST) | bit(SCALE) | bit(ASPECT)},
+    {shot_mode::png, bit(ANGLES) | bit(OUTPUT) | bit(ICON), bit(FIRST)},
+    {shot_mode::raw, bit(ANGLES) | bit(RAW), bit(FIRST)},
+    {shot_mode::sweep, bit(SWEEP), bit(JOBS)},
+    {shot_mode::script_pngs, bit(SCRIPT) | bit(OUTPUT), 0},
+    {shot_mode::script_gif, bit(SCRIPT) | bit(GIF), 0},
+    {shot_mode::help, bit(HELP), 0},
+    {shot_mode::version, bit(VERSION), 0},
+};
 
 bool parse_arguments(int argc, char** argv, shot_options& options,
                      std::string& error) {
@@ -128,9 +150,9 @@ bool parse_arguments(int argc, char** argv, shot_options& options,
     if (OPTIONS[id].name[1] == '-')
       long_options[at++] = {OPTIONS[id].name + 2, OPTIONS[id].value, nullptr,
                             LONG_CODE + id};
-  const char* given[OPTION_COUNT] = {};
-  int values[OPTION_COUNT] = {};
+  const char* values[OPTION_COUNT] = {};
   std::vector<const char*> angles;
+  unsigned given = 0;
   opterr = 0;
   optind = 0;  // a fresh scan
   // "-" first: words that are not options come in order, as code 1.
@@ -151,100 +173,52 @@ bool parse_arguments(int argc, char** argv, shot_options& options,
       error = std::string(form.name) + " needs a value";
       return false;
     }
-    if (given[id]) {
+    if (given & bit(id)) {
       error = std::string(form.name) + " given twice";
       return false;
     }
-    given[id] = optarg && form.value == required_argument ? optarg : "";
-    if (form.hi > 0 && !parse_number(optarg, form.lo, form.hi, values[id])) {
-      error = std::string(form.name) + " takes a whole number " +
-              std::to_string(form.lo) + ".." + std::to_string(form.hi);
-      return false;
-    }
+    given |= bit(id);
+    values[id] = optarg;
   }
-  const int positional = int(angles.size());
-  options.first = given[FIRST];
-  options.aspect = given[ASPECT];
-  if (given[OUTPUT]) options.output = given[OUTPUT];
-  if (given[SCRIPT]) options.script = given[SCRIPT];
-  if (given[SCALE]) options.scale = values[SCALE];
-  options.icon = values[ICON];
-  options.jobs = values[JOBS];
-
-  if (given[HELP] || given[VERSION]) {
-    if (argc != 2) {
-      error =
-          std::string(given[HELP] ? "--help" : "--version") + " stands alone";
-      return false;
-    }
-    options.mode = given[HELP] ? shot_mode::help : shot_mode::version;
-    return true;
-  }
-  if ((given[SWEEP] != nullptr) + (given[SCRIPT] != nullptr) +
-          (positional > 0) !=
-      1) {
-    error = "give YAW PITCH, --sweep or --script FILE";
-    return false;
-  }
-  if (!given[SWEEP] && given[JOBS]) {
-    error = "--jobs goes with --sweep";
-    return false;
-  }
-  if (positional > 0 && positional != 2) {
+  if (angles.size() == 2) given |= bit(ANGLES);
+  const command_form* form = nullptr;
+  for (const command_form& f : FORMS)
+    if ((given & f.needs) == f.needs && (given & ~(f.needs | f.takes)) == 0)
+      form = &f;
+  if (angles.size() != 0 && angles.size() != 2) {
     error = "give two angles, YAW and PITCH";
     return false;
   }
-  const bool drawing =
-      given[FIRST] || given[SCALE] || given[ASPECT] || given[ICON];
-  if (given[SWEEP]) {
-    if (given[OUTPUT] || given[GIF] || given[RAW] || drawing) {
-      error = "--sweep takes only --jobs";
-      return false;
-    }
-    options.mode = shot_mode::sweep;
-    return true;
+  if (!form) {
+    error = "the options make none of the forms below";
+    return false;
   }
-  if (given[SCRIPT]) {
-    if (given[RAW] || drawing) {
-      error = "--script takes only -o DIR or --gif FILE";
+  for (int id : {SCALE, ICON, JOBS}) {
+    const option_form& number = OPTIONS[id];
+    int& value = id == SCALE  ? options.scale
+                 : id == ICON ? options.icon
+                              : options.jobs;
+    if (values[id] && !parse_number(values[id], number.lo, number.hi, value)) {
+      error = std::string(number.name) + " takes a whole number " +
+              std::to_string(number.lo) + ".." + std::to_string(number.hi);
       return false;
     }
-    if (!given[OUTPUT] == !given[GIF]) {
-      error = "--script needs one of -o DIR and --gif FILE";
-      return false;
-    }
-    if (given[GIF]) {
-      options.output = given[GIF];
-      options.mode = shot_mode::script_gif;
-    } else if (options.output == "-") {
-      error = "-o DIR takes a folder; --gif - writes to standard output";
-      return false;
-    } else {
-      options.mode = shot_mode::script_pngs;
-    }
-    return true;
   }
-  if (!parse_number(angles[0], 0, 255, options.yaw) ||
-      !parse_number(angles[1], 0, 255, options.pitch)) {
+  if (angles.size() == 2 && (!parse_number(angles[0], 0, 255, options.yaw) ||
+                             !parse_number(angles[1], 0, 255, options.pitch))) {
     error = "YAW and PITCH are whole numbers 0..255";
     return false;
   }
-  if (given[GIF]) {
-    error = "--gif goes with --script";
+  options.mode = form->mode;
+  options.first = given & bit(FIRST);
+  options.aspect = given & bit(ASPECT);
+  options.script = values[SCRIPT] ? values[SCRIPT] : "";
+  const char* output =
+      values[form->mode == shot_mode::script_gif ? GIF : OUTPUT];
+  options.output = output ? output : "";
+  if (form->mode == shot_mode::script_pngs && options.output == "-") {
+    error = "-o DIR takes a folder; --gif - writes to standard output";
     return false;
   }
-  if (!given[OUTPUT] == !given[RAW]) {
-    error = "give one of -o FILE.png and --raw";
-    return false;
-  }
-  if (given[RAW] && (given[SCALE] || given[ASPECT] || given[ICON])) {
-    error = "--scale, --aspect and --icon go with -o FILE.png";
-    return false;
-  }
-  if (given[ICON] && (given[SCALE] || given[ASPECT])) {
-    error = "--icon takes no --scale or --aspect";
-    return false;
-  }
-  options.mode = given[RAW] ? shot_mode::raw : shot_mode::png;
   return true;
 }

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
-#include <sys/sendfile.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -152,12 +151,17 @@ static int descriptor_on(const struct stat& status) {
 }
 
 // Whether a new file may be made in `folder` and renamed over the existing
-// file `status` describes: a sticky folder lets only the file's or the
-// folder's owner do that.
-static bool replaceable(int folder, const struct stat& status) {
+// file `name` there, which `status` describes: not over a mount point (a
+// file bind-mounted into a container, say), and in a sticky folder only by
+// the file's or the folder's owner.
+static bool replaceable(int folder, const char* name,
+                        const struct stat& status) {
   struct stat folder_status;
+  struct statx mount;
   if (fstat(folder, &folder_status) != 0 ||
-      faccessat(folder, ".", W_OK | X_OK, 0) != 0)
+      faccessat(folder, ".", W_OK | X_OK, 0) != 0 ||
+      (statx(folder, name, AT_SYMLINK_NOFOLLOW, 0, &mount) == 0 &&
+       mount.stx_attributes & STATX_ATTR_MOUNT_ROOT))
     return false;
   uid_t user = geteuid();
   return !(folder_status.st_mode & S_ISVTX) || user == 0 ||
@@ -212,7 +216,7 @@ bool output_file::open(const std::string& name) {
     return regular ? open_in_place(AT_FDCWD, name.c_str(), status)
                    : open_in_place(folder_, base_.c_str(), status);
   }
-  if (regular && !replaceable(folder_, status))
+  if (regular && !replaceable(folder_, base_.c_str(), status))
     return open_in_place(folder_, base_.c_str(), status);
   replaces_ = exists;
   fd_ = openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
@@ -240,6 +244,7 @@ bool output_file::open(const std::string& name) {
     return fail();
   }
   own_fd_ = true;
+  flock(fd_, LOCK_EX | LOCK_NB);  // a live run's, should it get a name
   if (regular) {
     // Only root may give a file away; anyone else keeps what they may.
     if (fchown(fd_, status.st_uid, status.st_gid) != 0 && errno != EPERM)
@@ -285,21 +290,6 @@ bool output_file::link_temporary() {
   });
 }
 
-// A mount point cannot be replaced: the finished file is copied over it.
-bool output_file::rewrite_in_place() {
-  int fd = openat(folder_, base_.c_str(),
-                  O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  off_t size = lseek(fd_, 0, SEEK_END), offset = 0;
-  bool copied = ftruncate(fd, 0) == 0;
-  while (copied && offset < size)
-    copied = sendfile(fd, fd_, &offset, size_t(size - offset)) > 0;
-  int saved = errno;
-  if (close(fd) != 0 && copied) return false;
-  errno = saved;
-  return copied;
-}
-
 bool output_file::finish() {
   if (failed_ || !flush()) return false;
   if (unnamed_ || temporary_[0]) {
@@ -315,10 +305,8 @@ bool output_file::finish() {
     if (!(unnamed_ && !replaces_ &&
           link_unnamed(fd_, folder_, base_.c_str()))) {
       if (unnamed_ && !link_temporary()) return fail();
-      if (renameat(folder_, temporary_, folder_, base_.c_str()) != 0 &&
-          !(errno == EBUSY && rewrite_in_place()))
+      if (renameat(folder_, temporary_, folder_, base_.c_str()) != 0)
         return fail();
-      unlinkat(folder_, temporary_, 0);  // still there after a copy
     }
     temporary_[0] = '\0';
     unnamed_ = false;

@@ -51,7 +51,6 @@ class output_file {
   bool fail();  // with errno
   bool open_in_place(int folder, const char* name, const struct stat& status);
   bool link_temporary();
-  bool rewrite_in_place();
   void discard();
 
   std::string name_;  // as given, for messages
