@@ -1268,13 +1268,15 @@ TEST_F(shot, RacesAndKillsLeaveOneWholeOutput) {
     const std::string at =
         "strace -f -qq -o trace -e trace=rename,renameat,renameat2"
         " -e inject=rename,renameat,renameat2:when=$N:signal=";
-    run_result r =
-        shell("cd " + quoted(place) + " && timeout -s KILL 120 bash -c " +
-              quoted("export SHOT=" + quoted(ZCUBE_SHOT) +
-                     " A=a.script B=b.script;"
-                     " AT() { signal=$1; shift; " +
-                     at + "$signal \"$@\"; }; " + setup + c.command) +
-              " 2> " + quoted(quiet));
+    run_result r = shell(
+        "cd " + quoted(place) + " && timeout -s KILL 120 bash -c " +
+        quoted("export SHOT=" + quoted(ZCUBE_SHOT) +
+               // A sanitized build's leak check fails under strace.
+               " A=a.script B=b.script"
+               " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0;"
+               " AT() { signal=$1; shift; " +
+               at + "$signal \"$@\"; }; " + setup + c.command) +
+        " 2> " + quoted(quiet));
     EXPECT_EQ(r.out, c.printed);
   }
 }
