@@ -180,17 +180,15 @@ bool frame_folder::add(const shown_frame& frame) {
   return true;
 }
 
-// Renames frames `from` .. `to` - 1 between their name as written in the
-// temporary folder and their name in `folder` (`in` says which way).
-static bool move_frames(int temporary, int folder, int width, size_t from,
-                        size_t to, bool in) {
+// Renames the first `count` frames from their names as written in the
+// temporary folder to their names in `folder`, which may be the same.
+static bool move_frames(int temporary, int folder, int width, size_t count) {
   char written[FRAME_NAME_SIZE], placed[FRAME_NAME_SIZE];
-  for (size_t i = from; i < to; ++i) {
+  for (size_t i = 0; i < count; ++i) {
     format_frame_name(written, i, FRAME_NUMBER_MIN_WIDTH);
     format_frame_name(placed, i, width);
     if ((temporary != folder || std::strcmp(written, placed) != 0) &&
-        (in ? renameat(temporary, written, folder, placed)
-            : renameat(folder, placed, temporary, written)) != 0)
+        renameat(temporary, written, folder, placed) != 0)
       return false;
   }
   return true;
@@ -203,7 +201,7 @@ bool frame_folder::finish() {
   if (existed_) {
     if (!swap_in()) return false;
   } else {
-    if (!move_frames(temporary_fd_, temporary_fd_, width_, 0, written_, true))
+    if (!move_frames(temporary_fd_, temporary_fd_, width_, written_))
       return fail("create the folder", path_);
     if (signals_held::signal_waiting()) {
       failed_ = true;
@@ -261,7 +259,7 @@ bool frame_folder::swap_in() {
   moved =
       moved &&
       renameat(temporary_fd_, SETTING_ASIDE, temporary_fd_, SET_ASIDE) == 0 &&
-      move_frames(temporary_fd_, folder_, width_, 0, written_, true);
+      move_frames(temporary_fd_, folder_, width_, written_);
   int saved = errno;
   // A signal before all is in ends the run with the folder as it was.
   bool signalled = moved && signals_held::signal_waiting();

@@ -282,14 +282,6 @@ static bool link_unnamed(int fd, int folder, const char* name) {
   return linkat(AT_FDCWD, path, folder, name, AT_SYMLINK_FOLLOW) == 0;
 }
 
-// Gives the unnamed file a temporary name, to be renamed over the file it
-// replaces.
-bool output_file::link_temporary() {
-  return make_temporary(temporary_, [&](const char* temporary) {
-    return link_unnamed(fd_, folder_, temporary);
-  });
-}
-
 bool output_file::finish() {
   if (failed_ || !flush()) return false;
   if (unnamed_ || temporary_[0]) {
@@ -304,7 +296,10 @@ bool output_file::finish() {
     // (or appeared meanwhile) gets a name first, renamed over the other.
     if (!(unnamed_ && !replaces_ &&
           link_unnamed(fd_, folder_, base_.c_str()))) {
-      if (unnamed_ && !link_temporary()) return fail();
+      if (unnamed_ && !make_temporary(temporary_, [&](const char* temporary) {
+            return link_unnamed(fd_, folder_, temporary);
+          }))
+        return fail();
       if (renameat(folder_, temporary_, folder_, base_.c_str()) != 0)
         return fail();
     }

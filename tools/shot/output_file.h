@@ -50,7 +50,6 @@ class output_file {
  private:
   bool fail();  // with errno
   bool open_in_place(int folder, const char* name, const struct stat& status);
-  bool link_temporary();
   void discard();
 
   std::string name_;  // as given, for messages
