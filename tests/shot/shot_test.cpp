@@ -1158,7 +1158,8 @@ TEST_F(shot, MisuseFailsCleanlyOrDoesTheRightThing) {
        " $SHOT --script - -o f",
        0, "", "ls f | wc -l", "3\n"},
       {"a temporary no live run holds is removed, whatever its name says",
-       "mkdir f; yes '1 2 0' | $SHOT --script - -o f & sleep 0.5;"
+       "mkdir f; yes '1 2 0' | $SHOT --script - -o f &"
+       " until ls -A f | grep -q zcube-shot; do sleep 0.01; done;"
        " kill -KILL $!; wait; mv f/.zcube-shot.* f/.zcube-shot.1.abcdef",
        "$SHOT --script five -o f", 0, "", "ls -A f",
        "frame-0000.png\nframe-0001.png\nframe-0002.png\nframe-0003.png\n"
