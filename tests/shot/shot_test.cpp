@@ -72,8 +72,12 @@ class shot : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "zcube-shot-XXXXXX");
     ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
     dir = pattern;
+    quiet = pattern + ".quiet";
   }
-  void TearDown() override { fs::remove_all(dir); }
+  void TearDown() override {
+    fs::remove_all(dir);
+    fs::remove(quiet);
+  }
 
   // Runs zcube-shot with `args`; standard output goes to `stdout_path` when
   // one is given. `before` is put in front of the command (a shell prefix
@@ -127,7 +131,15 @@ class shot : public ::testing::Test {
   }
 
   fs::path dir;
+  fs::path quiet;  // beside `dir`, for what a test does not look at
 };
+
+// Whether `path` is a character device: only then may a test write to it,
+// so that no test ever makes or replaces a file in /dev.
+bool is_device(const char* path) {
+  struct stat status;
+  return stat(path, &status) == 0 && S_ISCHR(status.st_mode);
+}
 
 uint8_t expand(int level) { return uint8_t((level * 255 + 31) / 63); }
 
@@ -491,6 +503,7 @@ TEST_F(shot, UnwritableFileNamesItsReasonAndLeavesNothing) {
   }
 
   // Standard output that cannot take the frame.
+  if (!is_device("/dev/full")) GTEST_SKIP() << "no /dev/full device here";
   run_result full = run({"0", "0", "--raw"}, "/dev/full");
   EXPECT_EQ(full.status, 1);
   EXPECT_NE(
@@ -684,9 +697,9 @@ TEST_F(shot, OutputGoesWhereItsPathLeads) {
   fs::create_symlink(dir / "link.png", dir / "link-to-link.png");
   fs::create_symlink("made.png", dir / "dangling.png");
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0) << std::strerror(errno);
-  // The system's own names only through links here: a build that replaced
-  // what it writes to would then replace the link, not the system's file.
-  fs::create_symlink("/dev/stdout", dir / "stdout");
+  // Standard output through a link to its descriptor's name, which no
+  // file system lets a run replace: nothing in /dev is ever written.
+  fs::create_symlink("/proc/self/fd/1", dir / "stdout");
 
   struct written {
     std::string command;  // `$shot` stands for zcube-shot
@@ -765,9 +778,9 @@ TEST_F(shot, RefusedOrFailedOutputChangesNothing) {
   if (geteuid() == 0) {
     as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     fs::permissions(dir, fs::perms::all);
-    user_runs =
-        std::system((as_user + "test -x " + quoted(ZCUBE_SHOT) + " 2>/dev/null")
-                        .c_str()) == 0;
+    user_runs = std::system((as_user + "test -x " + quoted(ZCUBE_SHOT) + " 2>" +
+                             quoted(quiet))
+                                .c_str()) == 0;
   }
   // A write past the file size limit fails when its signal is ignored.
   const std::string small_files = "trap '' XFSZ; ulimit -f 1; ";
@@ -792,12 +805,6 @@ TEST_F(shot, RefusedOrFailedOutputChangesNothing) {
   const std::string script = dir / "turn.script";
   const std::string d = dir.string() + "/";
   std::vector<refused> cases = {
-      {{"0", "0", "-o", d + "full"},
-       "",
-       "cannot write " + d + "full: No space left on device"},
-      {{"--script", script, "--gif", d + "full"},
-       "",
-       "cannot write " + d + "full: No space left on device"},
       {{"0", "0", "-o", d + "loop-a.png"},
        "",
        "cannot write " + d + "loop-a.png: Too many levels of symbolic links"},
@@ -811,6 +818,13 @@ TEST_F(shot, RefusedOrFailedOutputChangesNothing) {
        small_files,
        "cannot write " + d + "new-frames/frame-0000.png: File too large"},
   };
+  if (is_device("/dev/full")) {
+    for (const char* mode : {"-o", "--gif"})
+      cases.push_back({{"--script", script, mode, d + "full"},
+                       "",
+                       "cannot write " + d + "full: No space left on device"});
+    cases[cases.size() - 2].args = {"0", "0", "-o", d + "full"};
+  }
   if (!small_memory.empty()) {
     cases.push_back({{"0", "0", "-o", d + "big.png", "--scale", "16"},
                      small_memory,
@@ -890,8 +904,8 @@ TEST_F(shot, FullDiskLeavesEverythingAsItWas) {
   const std::string shot = shot_command({"--script", dir / "turn.script"});
   // Inside the namespace: set up, run each output, show what is left.
   const std::string inside =
-      "mount -t tmpfs -o size=128k zcube-full " + full +
-      " 2>/dev/null || exit 99\n"
+      "mount -t tmpfs -o size=128k zcube-full " + full + " 2>" + quoted(quiet) +
+      " || exit 99\n"
       "cd " +
       full +
       " && mkdir frames && echo earlier > frames/frame-0000.png"
@@ -906,7 +920,8 @@ TEST_F(shot, FullDiskLeavesEverythingAsItWas) {
   const std::string unshare = geteuid() == 0
                                   ? "unshare --mount "
                                   : "unshare --user --map-root-user --mount ";
-  run_result r = shell(unshare + "sh -c " + quoted(inside) + " 2>/dev/null");
+  run_result r =
+      shell(unshare + "sh -c " + quoted(inside) + " 2>" + quoted(quiet));
   if (r.status == 99 || r.status == 127 || r.status == 1)
     GTEST_SKIP() << "no tmpfs of the test's own here";
   ASSERT_EQ(r.status, 0) << r.out;
@@ -935,15 +950,16 @@ TEST_F(shot, FatalSignalMidRunLeavesNoTemporary) {
     int signal;
     std::vector<std::string> output;
     // A name that starts with this shows the run is writing: beside the
-    // output, or inside an existing folder.
+    // output, or inside an existing folder; "#" for a file the run has open
+    // in `dir` without a name.
     fs::path temporary;
   };
   const std::string d = dir.string() + "/";
   for (const killed& k : {
-           killed{SIGTERM, {"--gif", d + "a.gif"}, dir / "a.gif."},
-           killed{SIGINT, {"--gif", d + "new.gif"}, dir / "new.gif."},
+           killed{SIGTERM, {"--gif", d + "a.gif"}, "#"},
+           killed{SIGINT, {"--gif", d + "new.gif"}, "#"},
            killed{SIGHUP, {"-o", d + "frames"}, dir / "frames" / ".zcube-"},
-           killed{SIGTERM, {"-o", d + "new-frames"}, dir / "new-frames."},
+           killed{SIGTERM, {"-o", d + "new-frames"}, dir / ".zcube-shot."},
            killed{SIGXFSZ, {"--gif", d + "a.gif"}, ""},
            killed{SIGXFSZ, {"-o", d + "new-frames"}, ""},
        }) {
@@ -962,9 +978,9 @@ TEST_F(shot, FatalSignalMidRunLeavesNoTemporary) {
         rlimit small{1024, 1024};
         setrlimit(RLIMIT_FSIZE, &small);
       }
-      int quiet = open("/dev/null", O_WRONLY);
-      dup2(quiet, 1);
-      dup2(quiet, 2);
+      int discarded = open(quiet.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
+      dup2(discarded, 1);
+      dup2(discarded, 2);
       std::vector<char*> argv;
       for (std::string& word : words) argv.push_back(word.data());
       argv.push_back(nullptr);
@@ -975,7 +991,19 @@ TEST_F(shot, FatalSignalMidRunLeavesNoTemporary) {
     bool sent = k.temporary.empty();
     // Bounded waits: for the temporary to appear, and for the end.
     for (int waited_ms = 0; waited_ms < 120000; ++waited_ms) {
-      if (!sent) {
+      if (!sent && k.temporary == "#") {
+        // An unnamed file shows as "DIR/#INODE (deleted)" among its files.
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(
+                 "/proc/" + std::to_string(child) + "/fd", error)) {
+          std::string open = fs::read_symlink(entry.path(), error);
+          if (open.rfind(d + "#", 0) == 0) {
+            kill(child, k.signal);
+            sent = true;
+            break;
+          }
+        }
+      } else if (!sent) {
         for (const auto& entry :
              fs::directory_iterator(k.temporary.parent_path()))
           if (entry.path().string().rfind(k.temporary.string(), 0) == 0) {
@@ -1045,7 +1073,7 @@ TEST_F(shot, MisuseFailsCleanlyOrDoesTheRightThing) {
        128 + SIGPIPE, "", "head -c 6 a.gif; echo; wc -c < a.gif; ls -A",
        "GIF89a\n100000\na.gif\n"},
       {"frames from a pipe are written as they come, and it may end", "",
-       "{ printf '1 2 0\\n3 4 0\\n'; sleep 1; ls f.zcube-shot.* > seen;"
+       "{ printf '1 2 0\\n3 4 0\\n'; sleep 1; ls .zcube-shot.* > seen;"
        " echo 5 6 0; } | $SHOT --script - -o f",
        0, "", "cat seen; ls f",
        "frame-0000.png\nframe-0001.png\n"
@@ -1071,15 +1099,15 @@ TEST_F(shot, MisuseFailsCleanlyOrDoesTheRightThing) {
        "cmp sticky/w.png ref.png && echo new; ls -A sticky", "new\nw.png\n",
        true},
       {"a later run removes the temporaries of killed runs, not live ones",
-       "mkdir f; for out in '--gif a.gif' '-o f'; do"
+       "mkdir f; for out in '--gif a.gif' '-o f' '-o n'; do"
        " yes '1 2 0' | $SHOT --script - $out & sleep 0.5; kill -KILL $!;"
        " wait; done",
-       "yes '1 2 0' | $SHOT --script - --gif a.gif & sleep 0.5;"
+       "yes '1 2 0' | $SHOT --script - -o g & sleep 0.5;"
        " $SHOT --script /dev/null --gif a.gif &&"
-       " $SHOT --script /dev/null -o f && ls -A | grep -c zcube-shot > live;"
-       " kill $!; wait",
+       " $SHOT --script /dev/null -o f && $SHOT --script /dev/null -o n &&"
+       " ls -A | grep -c zcube-shot > live; kill $!; wait",
        0, "", "cat live; ls -A . f",
-       "1\n.:\na.gif\nf\nlive\n\nf:\nframe-0000.png\n"},
+       "1\n.:\na.gif\nf\nlive\nn\n\nf:\nframe-0000.png\n"},
       {"-o DIR/ makes the folder", "", "$SHOT --script five -o new/", 0, "",
        "ls new | wc -l", "5\n"},
       {"--script - is standard input", "",
@@ -1098,6 +1126,55 @@ TEST_F(shot, MisuseFailsCleanlyOrDoesTheRightThing) {
       {"a closed pipe ends the run quietly", "",
        "$SHOT --sweep | head -n 1 | cut -d ' ' -f 1,2 > first", 128 + SIGPIPE,
        "", "cat first", "0 0\n"},
+      {"a fatal signal removes the run's temporary, not what a link put in"
+       " its place leads to",
+       "mkdir victim out; for i in 0 1 2; do echo keep > "
+       "victim/frame-000$i.png;"
+       " done; mkfifo s",
+       "$SHOT --script s -o out & exec 7>s;"
+       " for i in 0 2 4 6; do echo \"$i 0 0\" >&7; done;"
+       " until T=$(ls -A out | grep zcube-shot) &&"
+       " [ -e out/$T/frame-0002.png ]; do sleep 0.01; done;"
+       " mv out/$T out/x && ln -s ../victim out/$T; kill -TERM $!; wait $!",
+       128 + SIGTERM, "", "ls victim",
+       "frame-0000.png\nframe-0001.png\nframe-0002.png\n"},
+      {"runs into one folder take turns: the last to start ends with its"
+       " frames alone",
+       "seq 0 2 40 | sed 's/$/ 100 0/' > a; seq 0 3 90 | sed 's/$/ 50 0/' > b;"
+       " $SHOT --script a -o d && $SHOT --script b -o ref && mkfifo s",
+       // The first run holds the folder, and waits for its last state.
+       "$SHOT --script s -o d & A=$!; exec 7>s; sed '$d' a >&7;"
+       " until ls -A d | grep -q zcube-shot; do sleep 0.01; done;"
+       " $SHOT --script b -o d 2> b.err 7>&- & B=$!; sleep 1;"
+       " tail -n 1 a >&7; exec 7>&-; wait $A && wait $B",
+       0, "", "diff -r d ref && echo b alone", "b alone\n"},
+      {"a link to a descriptor open only for reading is refused",
+       "echo old > file; ln -s /proc/self/fd/1 out", "$SHOT 1 2 -o out 1<file",
+       1, "zcube-shot: cannot write out: Bad file descriptor\n", "cat file",
+       "old\n"},
+      {"a non-blocking standard input is waited on", "",
+       "{ echo 1 2 0; sleep 0.5; echo 3 4 0; } | python3 -c 'import os, sys;"
+       " os.set_blocking(0, False); os.execv(sys.argv[1], sys.argv[1:])'"
+       " $SHOT --script - -o f",
+       0, "", "ls f | wc -l", "3\n"},
+      {"a temporary no live run holds is removed, whatever its name says",
+       "mkdir f; yes '1 2 0' | $SHOT --script - -o f &"
+       " until ls -A f | grep -q zcube-shot; do sleep 0.01; done;"
+       " kill -KILL $!; wait; mv f/.zcube-shot.* f/.zcube-shot.1.abcdef",
+       "$SHOT --script five -o f", 0, "", "ls -A f",
+       "frame-0000.png\nframe-0001.png\nframe-0002.png\nframe-0003.png\n"
+       "frame-0004.png\n"},
+      {"a line of 256 bytes and CR LF is not too long, one of 257 is",
+       "printf '1 2 0 #%0249d\\r\\n' 0 > crlf; printf '1 2 0 #%0250d\\r\\n' 0 "
+       "> long",
+       "$SHOT --script crlf --gif c.gif && $SHOT --script long --gif l.gif", 1,
+       "zcube-shot: long:1: line too long\n", "ls", "c.gif\ncrlf\nlong\n"},
+      {"names of 255 bytes are made and replaced",
+       "printf '%0251d' 0 | tr 0 x > n",
+       "N=$(cat n); $SHOT 1 2 -o $N.png && $SHOT 1 2 -o $N.png &&"
+       " $SHOT --script five --gif $N.gif && $SHOT --script five -o ${N}yyyy &&"
+       " $SHOT --script five -o ${N}yyyy",
+       0, "", "ls -A | wc -l; ls $(cat n)yyyy | wc -l", "4\n5\n"},
   };
   if (root) fs::permissions(dir, fs::perms::all);
   const std::string as_user =
@@ -1121,7 +1198,9 @@ TEST_F(shot, MisuseFailsCleanlyOrDoesTheRightThing) {
     };
     const std::string five =
         "printf '1 2 0\\n3 4 0\\n5 6 0\\n7 8 0\\n' > five; ";
-    if (std::system((bash(five + c.setup) + " >/dev/null 2>&1").c_str()) != 0) {
+    if (std::system(
+            (bash(five + c.setup) + " >" + quoted(quiet) + " 2>&1").c_str()) !=
+        0) {
       ADD_FAILURE() << "the setup failed";
       continue;
     }
@@ -1132,6 +1211,96 @@ TEST_F(shot, MisuseFailsCleanlyOrDoesTheRightThing) {
     EXPECT_EQ(shell(bash(std::string("rm five; ") + c.check)).out, c.files);
   }
   if (skipped) GTEST_SKIP() << skipped << " cases run only as root";
+}
+
+// Races made certain with strace: a system call of the run delayed, or a
+// signal sent at its Nth rename. Each case runs in bash in a folder of its
+// own, with $SHOT the program, `AT SIGNAL COMMAND...` running the command
+// with SIGNAL sent at its rename number $N, and $A, $B the scripts of two
+// runs of 101 and 68 frames, whose frames are in `a` and `b`. What it
+// prints is compared.
+TEST_F(shot, RacesAndKillsLeaveOneWholeOutput) {
+  if (std::system(("strace -f -qq -o " + quoted(quiet) + " true").c_str()) != 0)
+    GTEST_SKIP() << "strace cannot trace here";
+  struct raced {
+    const char* name;
+    const char* command;
+    const char* printed;
+  };
+  const raced cases[] = {
+      {"a new folder's temporary swapped for a link changes nothing it"
+       " leads to",
+       // The run is held in the system's call where it used to set the
+       // temporary's mode by name, while the temporary is replaced.
+       "echo secret > victim; chmod 600 victim; mkdir out; mkfifo s;"
+       " strace -f -qq -o trace -e trace=chmod,fchmodat"
+       " -e inject=chmod,fchmodat:delay_enter=1000000"
+       " $SHOT --script s -o out/new 2> err & exec 7>s;"
+       " until T=$(ls -A out | grep zcube-shot); do sleep 0.01; done;"
+       " mv out/$T out/x && ln -s ../victim out/$T;"
+       " echo '1 2 0' >&7; exec 7>&-; wait; stat -c %a victim; cat victim",
+       "600\nsecret\n"},
+      {"a run killed during its swap is put back before the next run's"
+       " first line",
+       "printf 'oops\\n' > bad; for N in 60 120 171; do"
+       " $SHOT --script $A -o d; AT KILL $SHOT --script $B -o d;"
+       " $SHOT --script bad -o d 2> err; diff -r d a > diff && echo $N as "
+       "before;"
+       " done",
+       "60 as before\n120 as before\n171 as before\n"},
+      {"a signal during the swap undoes it, or the run ends done",
+       "for N in 120 171; do $SHOT --script $A -o d; AT TERM $SHOT --script $B"
+       " -o d; status=$?; case $status in"
+       " 143) diff -r d a > diff && echo $N ended by it, as before;;"
+       " 0) diff -r d b > diff && echo $N done;; esac; done;"
+       " $SHOT 1 2 -o p.png; $SHOT 3 4 -o q.png; cp p.png old.png;"
+       " N=1 AT TERM $SHOT 3 4 -o p.png; status=$?;"
+       " case $status in 143) cmp p.png old.png && echo file as before;;"
+       " 0) cmp p.png q.png && echo file done;; esac",
+       "120 ended by it, as before\n171 done\nfile done\n"},
+  };
+  for (const raced& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path place = dir / std::to_string(&c - cases);
+    fs::create_directory(place);
+    const std::string setup =
+        "seq 0 2 198 | sed 's/$/ 100 0/' > $A; seq 0 3 199 | sed 's/$/ 50 0/'"
+        " > $B; $SHOT --script $A -o a && $SHOT --script $B -o b || exit 1; ";
+    const std::string at =
+        "strace -f -qq -o trace -e trace=rename,renameat,renameat2"
+        " -e inject=rename,renameat,renameat2:when=$N:signal=";
+    run_result r = shell(
+        "cd " + quoted(place) + " && timeout -s KILL 120 bash -c " +
+        quoted("export SHOT=" + quoted(ZCUBE_SHOT) +
+               // A sanitized build's leak check fails under strace.
+               " A=a.script B=b.script"
+               " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0;"
+               " AT() { signal=$1; shift; " +
+               at + "$signal \"$@\"; }; " + setup + c.command) +
+        " 2> " + quoted(quiet));
+    EXPECT_EQ(r.out, c.printed);
+  }
+}
+
+// A file that is a mount point (a container's bind-mounted output) cannot
+// be replaced, and is written in place, as the shell's '>' writes it.
+TEST_F(shot, BindMountedFileIsWrittenInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+  const std::string d = quoted(dir);
+  ASSERT_EQ(run({"1", "2", "-o", dir / "ref.png"}).status, 0);
+  if (std::system(("unshare --mount true 2> " + quoted(quiet)).c_str()) != 0)
+    GTEST_SKIP() << "no mount namespace of the test's own here";
+  const std::string inside = "mount --bind host.png out.png 2> " +
+                             quoted(quiet) + " || exit 99; " +
+                             quoted(ZCUBE_SHOT) + " 1 2 -o out.png";
+  run_result r = shell("cd " + d +
+                       " && echo old > host.png && echo old > out.png &&"
+                       " unshare --mount sh -c " +
+                       quoted(inside));
+  if (r.status == 99) GTEST_SKIP() << "cannot bind-mount a file here";
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(read_file(dir / "host.png") == read_file(dir / "ref.png"));
+  EXPECT_EQ(read_file(dir / "out.png"), "old\n");
 }
 
 // The sweep's first lines, some spot checks against single renders, and

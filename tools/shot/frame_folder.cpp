@@ -2,22 +2,98 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "tools/shot/output_file.h"
 #include "tools/shot/png_image.h"
 #include "tools/shot/signal_cleanup.h"
-#include "tools/shot/temporary_names.h"
 
-// While being written, a frame's name has the fewest digits; the width the
-// whole run needs is known only at its end.
-static void temporary_frame_name(char* name, size_t index) {
-  format_frame_name(name, index, FRAME_NUMBER_MIN_WIDTH);
+constexpr int FOLDER_FLAGS = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Inside a temporary folder during the swap, the folder of the frames set
+// aside, renamed at each step so that a later run knows how far a killed
+// one came: setting aside, all set aside, all of this run's in place.
+constexpr char SETTING_ASIDE[] = "setting-aside";
+constexpr char SET_ASIDE[] = "set-aside";
+constexpr char REPLACED[] = "replaced";
+
+// The names in `folder` that `keep` keeps, listed before anything changes.
+static std::vector<std::string> entries(int folder,
+                                        bool (*keep)(const char* name)) {
+  std::vector<std::string> names;
+  int listed = dup(folder);
+  DIR* listing = listed >= 0 ? fdopendir(listed) : nullptr;
+  if (!listing) {
+    if (listed >= 0) close(listed);
+    return names;
+  }
+  rewinddir(listing);  // the descriptor shares its place with `folder`
+  while (const dirent* entry = readdir(listing))
+    if (keep(entry->d_name)) names.push_back(entry->d_name);
+  closedir(listing);
+  return names;
+}
+
+static bool is_temporary_name(const char* name) {
+  return std::strncmp(name, TEMPORARY_PREFIX, sizeof TEMPORARY_PREFIX - 1) == 0;
+}
+
+static void remove_frames(int folder) {
+  for (const std::string& name : entries(folder, is_frame_name)) {
+    struct stat status;
+    if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(status.st_mode))
+      unlinkat(folder, name.c_str(), 0);
+  }
+}
+
+// Puts back what a run killed during its swap into `output` had set aside
+// in `temporary`: before all was set aside, the rest is still in place; after
+// that, the frames in place are the killed run's own; once all of those
+// were in, the swap is finished instead.
+static void settle(int output, int temporary) {
+  for (const char* step : {SETTING_ASIDE, SET_ASIDE, REPLACED}) {
+    int aside = openat(temporary, step, FOLDER_FLAGS);
+    if (aside < 0) continue;
+    if (step == SET_ASIDE) remove_frames(output);
+    for (const std::string& name : entries(aside, is_frame_name)) {
+      if (step == REPLACED)
+        unlinkat(aside, name.c_str(), 0);
+      else
+        renameat(aside, name.c_str(), output, name.c_str());
+    }
+    close(aside);
+    unlinkat(temporary, step, AT_REMOVEDIR);
+  }
+}
+
+// Removes the temporaries in `folder` that no live run holds locked (and,
+// beside an output, that are the user's): a file, or a folder with the
+// frames in it, which inside the output `folder` are first settled.
+static void remove_stale_temporaries(int folder, bool output) {
+  for (const std::string& name : entries(folder, is_temporary_name)) {
+    int fd = openat(folder, name.c_str(),
+                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat status;
+    if (fd < 0) continue;
+    if (fstat(fd, &status) == 0 && (output || status.st_uid == geteuid()) &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      if (S_ISREG(status.st_mode)) {
+        unlinkat(folder, name.c_str(), 0);
+      } else if (S_ISDIR(status.st_mode)) {
+        if (output) settle(folder, fd);
+        remove_frames(fd);
+        unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+      }
+    }
+    close(fd);
+  }
 }
 
 frame_folder::~frame_folder() { discard(); }
@@ -44,42 +120,42 @@ bool frame_folder::open(const std::string& path) {
       errno = ENOTDIR;
       return fail("create the folder", path_);
     }
-    if (access(path_.c_str(), W_OK | X_OK) != 0) return fail("write", path_);
     existed_ = true;
-    // A run killed while it made the folder left its temporary beside it.
-    std::string place;
-    if (follow_links(path_, place)) remove_stale_temporaries(place);
-    remove_stale_temporaries(path_ + "/");
-    temporary_ = temporary_template(path_ + "/");
-  } else if (errno == ENOENT) {
+    folder_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0) return fail("write", path_);
+    if (flock(folder_, LOCK_EX | LOCK_NB) != 0) {
+      std::fprintf(stderr, "zcube-shot: %s: waiting for another run into it\n",
+                   path_.c_str());
+      while (flock(folder_, LOCK_EX) != 0)
+        if (errno != EINTR) return fail("write", path_);
+    }
+  } else {
     // A link to nothing makes its target, as a file written through it
     // would.
-    if (!follow_links(path_, target_)) return fail("create the folder", path_);
-    remove_stale_temporaries(target_);
-    temporary_ = temporary_template(target_);
-  } else {
-    return fail("create the folder", path_);
+    std::string target;
+    if (errno != ENOENT || !follow_links(path_, target) ||
+        (folder_ = open_folder_of(target, base_)) < 0)
+      return fail("create the folder", path_);
   }
+  remove_stale_temporaries(folder_, existed_);
   signals_held held;
-  if (!mkdtemp(temporary_.data())) {
-    temporary_.clear();
+  if (!make_temporary(temporary_, [&](const char* name) {
+        return mkdirat(folder_, name, existed_ ? 0700 : 0777) == 0;
+      })) {
+    temporary_[0] = '\0';
     return fail(existed_ ? "write" : "create the folder", path_);
   }
-  remove_folder_on_signal(temporary_);
-  // mkdtemp makes the folder for its owner only.
-  if (!existed_ && chmod(temporary_.c_str(), masked_mode(0777)) != 0)
-    return fail("create the folder", path_);
-  temporary_fd_ =
-      ::open(temporary_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  temporary_fd_ = openat(folder_, temporary_, FOLDER_FLAGS);
   if (temporary_fd_ < 0) return fail("write", path_);
-  lock_temporary(temporary_fd_);
+  flock(temporary_fd_, LOCK_EX | LOCK_NB);
+  remove_on_signal(folder_, temporary_, temporary_fd_);
   return true;
 }
 
 bool frame_folder::add(const shown_frame& frame) {
   if (failed_) return false;
   char name[FRAME_NAME_SIZE];
-  temporary_frame_name(name, written_);
+  format_frame_name(name, written_, FRAME_NUMBER_MIN_WIDTH);
   std::string shown_name = path_ + "/" + name;
   std::vector<uint8_t> bytes;
   if (!encode_png(frame, png_layout{}, bytes)) {
@@ -87,8 +163,8 @@ bool frame_folder::add(const shown_frame& frame) {
     return fail("write", shown_name);
   }
   note_frame_started(written_);
-  int fd = openat(temporary_fd_, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                  0666);
+  int fd = openat(temporary_fd_, name,
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return fail("write", shown_name);
   bool written = write_all(fd, bytes.data(), bytes.size());
   int saved = errno;
@@ -104,162 +180,118 @@ bool frame_folder::add(const shown_frame& frame) {
   return true;
 }
 
-bool frame_folder::finish() {
-  if (failed_) return false;
-  signals_held held;
-  width_ = frame_number_width(written_);
-  if (existed_) return move_into_place();
-  if (!widen_names()) return fail("create the folder", path_);
-  if (rename(temporary_.c_str(), target_.c_str()) != 0)
-    return fail("create the folder", path_);
-  forget_temporary();
-  return true;
-}
-
-// Gives the frames in the temporary folder their names in place.
-bool frame_folder::widen_names() {
-  char from[FRAME_NAME_SIZE], to[FRAME_NAME_SIZE];
-  for (size_t i = 0; i < written_; ++i) {
-    temporary_frame_name(from, i);
-    format_frame_name(to, i, width_);
-    if (std::strcmp(from, to) != 0 &&
-        renameat(temporary_fd_, from, temporary_fd_, to) != 0)
+// Renames the first `count` frames from their names as written in the
+// temporary folder to their names in `folder`, which may be the same.
+static bool move_frames(int temporary, int folder, int width, size_t count) {
+  char written[FRAME_NAME_SIZE], placed[FRAME_NAME_SIZE];
+  for (size_t i = 0; i < count; ++i) {
+    format_frame_name(written, i, FRAME_NUMBER_MIN_WIDTH);
+    format_frame_name(placed, i, width);
+    if ((temporary != folder || std::strcmp(written, placed) != 0) &&
+        renameat(temporary, written, folder, placed) != 0)
       return false;
   }
   return true;
 }
 
-bool frame_folder::move_into_place() {
-  int folder = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return fail("write", path_);
-  int aside = -1;
-  if (mkdirat(temporary_fd_, EARLIER_FRAMES, 0700) == 0)
-    aside = openat(temporary_fd_, EARLIER_FRAMES,
-                   O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (aside < 0) {
-    int saved = errno;
-    close(folder);
-    errno = saved;
-    return fail("write", path_);
-  }
-  // What has been done, so that a failure can undo it: entries of the
-  // folder set aside, and this run's frames moved in.
-  std::vector<bool> set_aside(written_, false);
-  size_t moved_in = 0;
-  size_t failed_at = 0;
-  char name[FRAME_NAME_SIZE], temporary_name[FRAME_NAME_SIZE];
-  bool moved = true;
-  for (size_t i = 0; moved && i < written_; ++i) {
-    format_frame_name(name, i, width_);
-    struct stat status;
-    if (fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    // A folder in a frame's place is the user's, not an earlier frame.
-    if (S_ISDIR(status.st_mode)) {
-      errno = EISDIR;
-      moved = false;
-    } else {
-      moved = renameat(folder, name, aside, name) == 0;
-      set_aside[i] = moved;
+bool frame_folder::finish() {
+  if (failed_) return false;
+  signals_held held;
+  width_ = frame_number_width(written_);
+  if (existed_) {
+    if (!swap_in()) return false;
+  } else {
+    if (!move_frames(temporary_fd_, temporary_fd_, width_, written_))
+      return fail("create the folder", path_);
+    if (signals_held::signal_waiting()) {
+      failed_ = true;
+      discard();
+      return false;
     }
-    failed_at = i;
+    if (renameat2(folder_, temporary_, folder_, base_.c_str(),
+                  RENAME_NOREPLACE) != 0 &&
+        (errno != EINVAL ||
+         renameat(folder_, temporary_, folder_, base_.c_str()) != 0))
+      return fail("create the folder", path_);
   }
-  for (; moved && moved_in < written_; ++moved_in) {
-    format_frame_name(name, moved_in, width_);
-    temporary_frame_name(temporary_name, moved_in);
-    moved = renameat(temporary_fd_, temporary_name, folder, name) == 0;
-    failed_at = moved_in;
-    if (!moved) break;
-  }
-  if (!moved) {
-    int saved = errno;
-    for (size_t i = 0; i < moved_in; ++i) {
-      format_frame_name(name, i, width_);
-      temporary_frame_name(temporary_name, i);
-      renameat(folder, name, temporary_fd_, temporary_name);
-    }
-    for (size_t i = 0; i < written_; ++i) {
-      if (!set_aside[i]) continue;
-      format_frame_name(name, i, width_);
-      renameat(aside, name, folder, name);
-    }
-    close(aside);
-    close(folder);
-    unlinkat(temporary_fd_, EARLIER_FRAMES, AT_REMOVEDIR);
-    format_frame_name(name, failed_at, width_);
-    errno = saved;
-    return fail("write", path_ + "/" + name);
-  }
-  remove_earlier_frames(folder);
-  for (size_t i = 0; i < written_; ++i) {
-    if (!set_aside[i]) continue;
-    format_frame_name(name, i, width_);
-    unlinkat(aside, name, 0);
-  }
-  close(aside);
-  close(folder);
-  unlinkat(temporary_fd_, EARLIER_FRAMES, AT_REMOVEDIR);
-  rmdir(temporary_.c_str());
-  forget_temporary();
+  held.keep();
+  close(temporary_fd_);
+  temporary_fd_ = -1;
+  temporary_[0] = '\0';
+  remove_nothing_on_signal();
   return true;
 }
 
-// Whether the digits name one of the frames this run wrote.
-static bool this_runs_frame(const char* digits, size_t count, int width,
-                            size_t written) {
-  if (count != size_t(width)) return false;
+// Whether `name` is one of the frames this run puts in place.
+static bool this_runs_frame(const char* name, int width, size_t written) {
+  const char* digits;
+  size_t count;
+  if (!frame_number_of(name, digits, count) || count != size_t(width))
+    return false;
   size_t number = 0;
-  for (size_t i = 0; i < count; ++i) {
-    if (number >= written) return false;
+  for (size_t i = 0; i < count && number < written; ++i)
     number = number * 10 + size_t(digits[i] - '0');
-  }
   return number < written;
 }
 
-void frame_folder::remove_earlier_frames(int folder) {
-  int listed = dup(folder);
-  DIR* entries = listed >= 0 ? fdopendir(listed) : nullptr;
-  if (!entries) {
-    if (listed >= 0) close(listed);
-    return;
-  }
-  // Listed first, removed after, so that the listing is not disturbed.
-  std::vector<std::string> earlier;
-  while (const dirent* entry = readdir(entries)) {
-    const char* digits;
-    size_t count;
-    if (frame_number_of(entry->d_name, digits, count) &&
-        !this_runs_frame(digits, count, width_, written_))
-      earlier.push_back(entry->d_name);
-  }
-  closedir(entries);
-  for (const std::string& old : earlier) {
+bool frame_folder::swap_in() {
+  std::vector<std::string> aside_names;
+  for (const std::string& name : entries(folder_, is_frame_name)) {
     struct stat status;
-    if (fstatat(folder, old.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(status.st_mode))
-      unlinkat(folder, old.c_str(), 0);
+    if (fstatat(folder_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+      continue;
+    bool ours = this_runs_frame(name.c_str(), width_, written_);
+    // A folder in a frame's place is the user's, not an earlier frame.
+    if (ours && S_ISDIR(status.st_mode)) {
+      errno = EISDIR;
+      return fail("write", path_ + "/" + name);
+    }
+    if (ours || S_ISREG(status.st_mode)) aside_names.push_back(name);
   }
+  int aside = -1;
+  if (mkdirat(temporary_fd_, SETTING_ASIDE, 0700) != 0 ||
+      (aside = openat(temporary_fd_, SETTING_ASIDE, FOLDER_FLAGS)) < 0)
+    return fail("write", path_);
+  bool moved = true;
+  for (const std::string& name : aside_names)
+    moved = moved && renameat(folder_, name.c_str(), aside, name.c_str()) == 0;
+  close(aside);
+  moved =
+      moved &&
+      renameat(temporary_fd_, SETTING_ASIDE, temporary_fd_, SET_ASIDE) == 0 &&
+      move_frames(temporary_fd_, folder_, width_, written_);
+  int saved = errno;
+  // A signal before all is in ends the run with the folder as it was.
+  bool signalled = moved && signals_held::signal_waiting();
+  moved = moved && !signalled &&
+          renameat(temporary_fd_, SET_ASIDE, temporary_fd_, REPLACED) == 0;
+  // Finishes the swap, or undoes it, as for a run killed at this point.
+  settle(folder_, temporary_fd_);
+  if (moved) {
+    unlinkat(folder_, temporary_, AT_REMOVEDIR);
+    return true;
+  }
+  failed_ = signalled;  // then nothing is said: the signal ends the run
+  errno = saved;
+  return fail("write", path_);
 }
 
 void frame_folder::discard() {
-  if (temporary_.empty()) return;
-  signals_held held;
-  if (temporary_fd_ >= 0) {
+  if (temporary_[0]) {
+    signals_held held;
     // Under either name: a failure may come while the names are widened.
     char name[FRAME_NAME_SIZE];
     for (size_t i = 0; i < written_; ++i) {
-      temporary_frame_name(name, i);
+      format_frame_name(name, i, FRAME_NUMBER_MIN_WIDTH);
       unlinkat(temporary_fd_, name, 0);
       format_frame_name(name, i, width_);
       unlinkat(temporary_fd_, name, 0);
     }
+    unlinkat(folder_, temporary_, AT_REMOVEDIR);
+    temporary_[0] = '\0';
+    remove_nothing_on_signal();
   }
-  rmdir(temporary_.c_str());
-  forget_temporary();
-}
-
-void frame_folder::forget_temporary() {
   if (temporary_fd_ >= 0) close(temporary_fd_);
-  temporary_fd_ = -1;
-  temporary_.clear();
-  remove_nothing_on_signal();
+  if (folder_ >= 0) close(folder_);
+  temporary_fd_ = folder_ = -1;
 }

@@ -3,12 +3,14 @@
 //
 // The frames are written as they come into a temporary folder: beside the
 // folder when it does not exist yet, renamed into its place at the end;
-// inside it when it does. Into an existing folder they go at the end in one
-// step that can be undone: the entries they replace are first moved aside
-// into the temporary folder, and any failure moves everything back. Only
-// when all are in place are the set-aside entries and the frames of earlier
-// runs that remain (any frame-NNNN.png that is not one of this run's)
-// removed. Other files in the folder are left alone.
+// inside it when it does. An existing folder is locked from open to finish,
+// so that runs into it take turns, and takes the frames at the end in one
+// step that can be undone: the frames there (this run's names, and any
+// other frame-NNNN.png file) are first moved aside into the temporary
+// folder, and any failure, or a fatal signal before all are in, moves
+// everything back. Only when all are in place are the set-aside frames
+// removed. Other files in the folder are left alone. What a killed run left
+// in a folder is put back, or finished, before anything else is done there.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +18,7 @@
 
 #include "platform/virtual/screen.h"
 #include "tools/shot/frame_names.h"
+#include "tools/shot/output_file.h"
 
 class frame_folder {
  public:
@@ -36,20 +39,16 @@ class frame_folder {
 
  private:
   bool fail(const char* what, const std::string& name);
-  bool widen_names();
-  bool move_into_place();
-  void remove_earlier_frames(int folder);
+  bool swap_in();
   void discard();
-  // The temporary folder is gone or has become the folder: nothing is
-  // left to remove, on a signal either.
-  void forget_temporary();
 
-  std::string path_;       // as given, without a trailing slash
-  std::string target_;     // where a new folder goes
-  std::string temporary_;  // empty when there is nothing to clean up
+  std::string path_;  // as given, without a trailing slash
+  int folder_ = -1;   // the existing folder, or where the new one goes
+  std::string base_;  // the new folder's name there
   bool existed_ = false;
-  int width_ = FRAME_NUMBER_MIN_WIDTH;  // of the names in place
+  char temporary_[TEMPORARY_NAME_SIZE] = "";  // in folder_
   int temporary_fd_ = -1;
+  int width_ = FRAME_NUMBER_MIN_WIDTH;  // of the names in place
   size_t written_ = 0;
   bool failed_ = false;
 };

@@ -1,5 +1,7 @@
 #include "tools/shot/options.h"
 
+#include <getopt.h>
+
 #include <cstring>
 #include <vector>
 
@@ -37,7 +39,8 @@ const char DETAILS[] =
     "  --script FILE  run the program with one key for its prompt and one\n"
     "               mouse state 'X Y BUTTONS' (driver units) per poll from\n"
     "               FILE, '-' for standard input, read as the run polls\n"
-    "               ('#' starts a comment; at most 256 bytes a line). The\n"
+    "               ('#' starts a comment; at most 256 bytes a line, not\n"
+    "               counting its end, LF or CR LF). The\n"
     "               program reads only the low byte of BUTTONS: the first\n"
     "               state with a button there ends the run, and if none\n"
     "               has, a click after the last does. Each frame is written\n"
@@ -51,15 +54,17 @@ const char DETAILS[] =
     "  -h, --help   this text\n"
     "  --version    the version\n"
     "\n"
-    "Files: a new or regular FILE is written beside its place and renamed\n"
-    "over it when complete, keeping its permissions, owner and group; one\n"
-    "that may be written but not replaced is rewritten in place. A symbolic\n"
-    "link is followed and its target replaced. A name for an open\n"
-    "descriptor ('-', /dev/stdout, /dev/stderr, /dev/fd/N, ...) is written\n"
-    "through it; a FIFO, terminal or device is written straight. A file\n"
-    "that may not be written is refused. Nothing temporary is left behind,\n"
-    "also when a signal ends the run, and a later run removes what a killed\n"
-    "one left. A closed pipe ends the run quietly, by SIGPIPE.\n"
+    "Files: a new or regular FILE is written unnamed in its folder and\n"
+    "linked into place when complete, keeping the permissions, owner and\n"
+    "group of the one it replaces; one that may be written but not replaced\n"
+    "(a mount point, say) is rewritten in place. A symbolic link is\n"
+    "followed and its target replaced. A name for an open descriptor ('-',\n"
+    "/dev/stdout, /dev/stderr, /dev/fd/N, ...) is written through it; a\n"
+    "FIFO, terminal or device is written straight. A file that may not be\n"
+    "written is refused. Runs into one folder take turns. A signal that\n"
+    "ends the run leaves the output as it was and nothing temporary; a\n"
+    "later run puts back what a killed one set aside. A closed pipe ends\n"
+    "the run quietly, by SIGPIPE.\n"
     "\n"
     "Exit status: 0 done, 1 a file could not be read or written, 2 bad\n"
     "arguments.\n";
@@ -80,158 +85,140 @@ bool parse_number(const char* text, int lo, int hi, int& value) {
   return true;
 }
 
+// The options, in the order of the bits that say which were given; ANGLES
+// is YAW PITCH.
+enum : int {
+  OUTPUT,
+  GIF,
+  SCRIPT,
+  SCALE,
+  ICON,
+  JOBS,
+  FIRST,
+  ASPECT,
+  RAW,
+  SWEEP,
+  HELP,
+  VERSION,
+  OPTION_COUNT,
+  ANGLES = OPTION_COUNT
+};
+struct option_form {
+  const char* name;  // a short form, "-o", has no long one
+  int value;         // no_argument or required_argument
+  int lo, hi;        // for a whole number; hi is 0 for other values
+};
+static const option_form OPTIONS[OPTION_COUNT] = {
+    {"-o", required_argument, 0, 0},
+    {"--gif", required_argument, 0, 0},
+    {"--script", required_argument, 0, 0},
+    {"--scale", required_argument, 1, MAX_SCALE},
+    {"--icon", required_argument, MIN_ICON, MAX_ICON},
+    {"--jobs", required_argument, 1, MAX_JOBS},
+    {"--first", no_argument, 0, 0},
+    {"--aspect", no_argument, 0, 0},
+    {"--raw", no_argument, 0, 0},
+    {"--sweep", no_argument, 0, 0},
+    {"--help", no_argument, 0, 0},
+    {"--version", no_argument, 0, 0},
+};
+// getopt_long's codes for the long forms, clear of its own and of letters.
+constexpr int LONG_CODE = 256;
+
+// What each command form needs and what more it takes, as in SYNOPSIS.
+constexpr unsigned bit(int option) { return 1u << option; }
+struct command_form {
+  shot_mode mode;
+  unsigned needs, takes;
+};
+static const command_form FORMS[] = {
+    {shot_mode::png, bit(ANGLES) | bit(OUTPUT),
+     bit(FIRST) | bit(SCALE) | bit(ASPECT)},
+    {shot_mode::png, bit(ANGLES) | bit(OUTPUT) | bit(ICON), bit(FIRST)},
+    {shot_mode::raw, bit(ANGLES) | bit(RAW), bit(FIRST)},
+    {shot_mode::sweep, bit(SWEEP), bit(JOBS)},
+    {shot_mode::script_pngs, bit(SCRIPT) | bit(OUTPUT), 0},
+    {shot_mode::script_gif, bit(SCRIPT) | bit(GIF), 0},
+    {shot_mode::help, bit(HELP), 0},
+    {shot_mode::version, bit(VERSION), 0},
+};
+
 bool parse_arguments(int argc, char** argv, shot_options& options,
                      std::string& error) {
-  std::vector<std::string> positional;
-  std::vector<std::string> seen;
-  bool raw = false, sweep = false, help = false, version = false;
-  bool has_output = false, has_gif = false, has_scale = false, has_jobs = false;
-  bool has_icon = false;
-  std::string gif;
-
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg.size() > 1 && arg[0] == '-') {
-      for (const std::string& before : seen)
-        if (before == arg) {
-          error = arg + " given twice";
-          return false;
-        }
-      seen.push_back(arg);
+  option long_options[OPTION_COUNT + 1] = {};
+  for (int id = 0, at = 0; id < OPTION_COUNT; ++id)
+    if (OPTIONS[id].name[1] == '-')
+      long_options[at++] = {OPTIONS[id].name + 2, OPTIONS[id].value, nullptr,
+                            LONG_CODE + id};
+  const char* values[OPTION_COUNT] = {};
+  std::vector<const char*> angles;
+  unsigned given = 0;
+  opterr = 0;
+  optind = 0;  // a fresh scan
+  // "-" first: words that are not options come in order, as code 1.
+  for (int id;
+       (id = getopt_long(argc, argv, "-:o:h", long_options, nullptr)) != -1;) {
+    if (id == 1) {
+      angles.push_back(optarg);
+      continue;
     }
-    // Options that take a value.
-    if (arg == "-o" || arg == "--gif" || arg == "--scale" || arg == "--jobs" ||
-        arg == "--script" || arg == "--icon") {
-      if (i + 1 >= argc) {
-        error = arg + " needs a value";
-        return false;
-      }
-      const char* value = argv[++i];
-      if (arg == "-o") {
-        options.output = value;
-        has_output = true;
-      } else if (arg == "--gif") {
-        gif = value;
-        has_gif = true;
-      } else if (arg == "--script") {
-        options.script = value;
-      } else if (arg == "--scale") {
-        if (!parse_number(value, 1, MAX_SCALE, options.scale)) {
-          error =
-              "--scale takes a whole number 1.." + std::to_string(MAX_SCALE);
-          return false;
-        }
-        has_scale = true;
-      } else if (arg == "--icon") {
-        if (!parse_number(value, MIN_ICON, MAX_ICON, options.icon)) {
-          error = "--icon takes a whole number " + std::to_string(MIN_ICON) +
-                  ".." + std::to_string(MAX_ICON);
-          return false;
-        }
-        has_icon = true;
-      } else {
-        if (!parse_number(value, 1, MAX_JOBS, options.jobs)) {
-          error = "--jobs takes a whole number 1.." + std::to_string(MAX_JOBS);
-          return false;
-        }
-        has_jobs = true;
-      }
-      if (*value == '\0') {
-        error = arg + " needs a value";
-        return false;
-      }
-    } else if (arg == "--first") {
-      options.first = true;
-    } else if (arg == "--aspect") {
-      options.aspect = true;
-    } else if (arg == "--raw") {
-      raw = true;
-    } else if (arg == "--sweep") {
-      sweep = true;
-    } else if (arg == "-h" || arg == "--help") {
-      help = true;
-    } else if (arg == "--version") {
-      version = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      error = "unknown option " + arg;
-      return false;
-    } else {
-      positional.push_back(arg);
-    }
-  }
-
-  bool scripted = !options.script.empty();
-  if (help || version) {
-    if (argc != 2) {
-      error = std::string(help ? "--help" : "--version") + " stands alone";
+    if (id == '?') {
+      error = "unknown option " + std::string(argv[optind - 1]);
       return false;
     }
-    options.mode = help ? shot_mode::help : shot_mode::version;
-    return true;
+    if (id == ':') id = optopt;
+    id = id == 'o' ? OUTPUT : id == 'h' ? HELP : id - LONG_CODE;
+    const option_form& form = OPTIONS[id];
+    if (form.value == required_argument && (!optarg || *optarg == '\0')) {
+      error = std::string(form.name) + " needs a value";
+      return false;
+    }
+    if (given & bit(id)) {
+      error = std::string(form.name) + " given twice";
+      return false;
+    }
+    given |= bit(id);
+    values[id] = optarg;
   }
-  if (sweep + scripted + !positional.empty() != 1) {
-    error = "give YAW PITCH, --sweep or --script FILE";
-    return false;
-  }
-  if (!sweep && has_jobs) {
-    error = "--jobs goes with --sweep";
-    return false;
-  }
-  if (!positional.empty() && positional.size() != 2) {
+  if (angles.size() == 2) given |= bit(ANGLES);
+  const command_form* form = nullptr;
+  for (const command_form& f : FORMS)
+    if ((given & f.needs) == f.needs && (given & ~(f.needs | f.takes)) == 0)
+      form = &f;
+  if (angles.size() != 0 && angles.size() != 2) {
     error = "give two angles, YAW and PITCH";
     return false;
   }
-  if (sweep) {
-    if (has_output || has_gif || raw || options.first || has_scale ||
-        options.aspect || has_icon) {
-      error = "--sweep takes only --jobs";
-      return false;
-    }
-    options.mode = shot_mode::sweep;
-    return true;
+  if (!form) {
+    error = "the options make none of the forms below";
+    return false;
   }
-  if (scripted) {
-    if (raw || options.first || has_scale || options.aspect || has_icon) {
-      error = "--script takes only -o DIR or --gif FILE";
+  for (int id : {SCALE, ICON, JOBS}) {
+    const option_form& number = OPTIONS[id];
+    int& value = id == SCALE  ? options.scale
+                 : id == ICON ? options.icon
+                              : options.jobs;
+    if (values[id] && !parse_number(values[id], number.lo, number.hi, value)) {
+      error = std::string(number.name) + " takes a whole number " +
+              std::to_string(number.lo) + ".." + std::to_string(number.hi);
       return false;
     }
-    if (has_output == has_gif) {
-      error = "--script needs one of -o DIR and --gif FILE";
-      return false;
-    }
-    if (has_gif) {
-      options.output = gif;
-      options.mode = shot_mode::script_gif;
-    } else {
-      if (options.output == "-") {
-        error = "-o DIR takes a folder; --gif - writes to standard output";
-        return false;
-      }
-      options.mode = shot_mode::script_pngs;
-    }
-    return true;
   }
-  if (!parse_number(positional[0].c_str(), 0, 255, options.yaw) ||
-      !parse_number(positional[1].c_str(), 0, 255, options.pitch)) {
+  if (angles.size() == 2 && (!parse_number(angles[0], 0, 255, options.yaw) ||
+                             !parse_number(angles[1], 0, 255, options.pitch))) {
     error = "YAW and PITCH are whole numbers 0..255";
     return false;
   }
-  if (has_gif) {
-    error = "--gif goes with --script";
+  options.mode = form->mode;
+  options.first = given & bit(FIRST);
+  options.aspect = given & bit(ASPECT);
+  options.script = values[SCRIPT] ? values[SCRIPT] : "";
+  const char* output =
+      values[form->mode == shot_mode::script_gif ? GIF : OUTPUT];
+  options.output = output ? output : "";
+  if (form->mode == shot_mode::script_pngs && options.output == "-") {
+    error = "-o DIR takes a folder; --gif - writes to standard output";
     return false;
   }
-  if (has_output == raw) {
-    error = "give one of -o FILE.png and --raw";
-    return false;
-  }
-  if (raw && (has_scale || options.aspect || has_icon)) {
-    error = "--scale, --aspect and --icon go with -o FILE.png";
-    return false;
-  }
-  if (has_icon && (has_scale || options.aspect)) {
-    error = "--icon takes no --scale or --aspect";
-    return false;
-  }
-  options.mode = raw ? shot_mode::raw : shot_mode::png;
   return true;
 }

@@ -3,16 +3,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <sys/stat.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "tools/shot/signal_cleanup.h"
-#include "tools/shot/temporary_names.h"
 
 // As many links as the system itself follows before it gives up.
 constexpr int MAX_LINKS = 40;
@@ -36,15 +36,49 @@ bool write_all(int fd, const uint8_t* bytes, size_t count) {
   return true;
 }
 
-unsigned masked_mode(unsigned mode) {
-  mode_t mask = umask(0);
-  umask(mask);
-  return mode & ~mask;
+bool make_temporary(char* name, const std::function<bool(const char*)>& make) {
+  static unsigned seed = unsigned(getpid()) * 2654435761u ^ unsigned(time(0));
+  const char LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int tries = 0; tries < 100; ++tries) {
+    std::snprintf(name, TEMPORARY_NAME_SIZE, "%sXXXXXX", TEMPORARY_PREFIX);
+    for (char* p = name + sizeof TEMPORARY_PREFIX - 1; *p; ++p) {
+      seed = seed * 1103515245u + 12345u;
+      *p = LETTERS[(seed >> 16) % (sizeof LETTERS - 1)];
+    }
+    if (make(name)) return true;
+    if (errno != EEXIST) return false;
+  }
+  return false;
 }
 
-bool follow_links(const std::string& path, std::string& target) {
+// The descriptor that `name` names outright: /dev/stdin, /dev/stdout,
+// /dev/stderr, /dev/fd/N, /proc/self/fd/N or /proc/PID/fd/N with this
+// process's id; -1 for any other name.
+static int descriptor_named(const std::string& name) {
+  if (name == "-" || name == "/dev/stdout") return STDOUT_FILENO;
+  if (name == "/dev/stdin") return STDIN_FILENO;
+  if (name == "/dev/stderr") return STDERR_FILENO;
+  std::string own = "/proc/" + std::to_string(getpid()) + "/fd/";
+  for (const std::string& prefix :
+       {std::string("/dev/fd/"), std::string("/proc/self/fd/"), own}) {
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    std::string digits = name.substr(prefix.size());
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+      return -1;
+    return std::atoi(digits.c_str());
+  }
+  return -1;
+}
+
+// Follows the links of `path` as far as a name for a descriptor, whose
+// number goes to `descriptor` (-1 when there is none on the way).
+static bool follow_links(const std::string& path, std::string& target,
+                         int& descriptor) {
   target = path;
   for (int links = 0; links <= MAX_LINKS; ++links) {
+    descriptor = descriptor_named(target);
+    if (descriptor >= 0) return true;
     struct stat status;
     if (lstat(target.c_str(), &status) != 0) return errno == ENOENT;
     if (!S_ISLNK(status.st_mode)) return true;
@@ -66,6 +100,20 @@ bool follow_links(const std::string& path, std::string& target) {
   return false;
 }
 
+bool follow_links(const std::string& path, std::string& target) {
+  int descriptor;
+  return follow_links(path, target, descriptor);
+}
+
+int open_folder_of(const std::string& path, std::string& base) {
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "."
+                       : slash == 0               ? "/"
+                                                  : path.substr(0, slash);
+  base = slash == std::string::npos ? path : path.substr(slash + 1);
+  return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 static bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -73,29 +121,6 @@ static bool same_file(const struct stat& a, const struct stat& b) {
 static bool open_for_writing(int fd) {
   int flags = fcntl(fd, F_GETFL);
   return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
-}
-
-// The descriptor that `name` names outright: /dev/stdin, /dev/stdout,
-// /dev/stderr, /dev/fd/N, /proc/self/fd/N or /proc/PID/fd/N with this
-// process's id; -1 for any other name.
-static int descriptor_named(const std::string& name) {
-  if (name == "/dev/stdin") return STDIN_FILENO;
-  if (name == "/dev/stdout") return STDOUT_FILENO;
-  if (name == "/dev/stderr") return STDERR_FILENO;
-  std::string own = "/proc/" + std::to_string(getpid()) + "/fd/";
-  for (const std::string& prefix :
-       {std::string("/dev/fd/"), std::string("/proc/self/fd/"), own}) {
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    std::string digits = name.substr(prefix.size());
-    if (digits.empty() || digits.size() > 9) return -1;
-    int fd = 0;
-    for (char c : digits) {
-      if (c < '0' || c > '9') return -1;
-      fd = fd * 10 + (c - '0');
-    }
-    return fd;
-  }
-  return -1;
 }
 
 // A descriptor open for writing on the file `status` describes, or -1.
@@ -114,9 +139,9 @@ static int descriptor_on(const struct stat& status) {
   }
   int found = -1;
   while (const dirent* entry = readdir(listing)) {
-    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
     int fd = std::atoi(entry->d_name);
-    if (fd != dirfd(listing) && matches(fd)) {
+    if (entry->d_name[0] >= '0' && entry->d_name[0] <= '9' &&
+        fd != dirfd(listing) && matches(fd)) {
       found = fd;
       break;
     }
@@ -125,17 +150,18 @@ static int descriptor_on(const struct stat& status) {
   return found;
 }
 
-// Whether a new file may be made in the folder of `target` and renamed over
-// the existing file `status` describes: a sticky folder lets only the
-// file's or the folder's owner do that.
-static bool replaceable(const std::string& target, const struct stat& status) {
-  size_t slash = target.rfind('/');
-  std::string folder = slash == std::string::npos ? "."
-                       : slash == 0               ? "/"
-                                                  : target.substr(0, slash);
+// Whether a new file may be made in `folder` and renamed over the existing
+// file `name` there, which `status` describes: not over a mount point (a
+// file bind-mounted into a container, say), and in a sticky folder only by
+// the file's or the folder's owner.
+static bool replaceable(int folder, const char* name,
+                        const struct stat& status) {
   struct stat folder_status;
-  if (stat(folder.c_str(), &folder_status) != 0 ||
-      access(folder.c_str(), W_OK | X_OK) != 0)
+  struct statx mount;
+  if (fstat(folder, &folder_status) != 0 ||
+      faccessat(folder, ".", W_OK | X_OK, 0) != 0 ||
+      (statx(folder, name, AT_SYMLINK_NOFOLLOW, 0, &mount) == 0 &&
+       mount.stx_attributes & STATX_ATTR_MOUNT_ROOT))
     return false;
   uid_t user = geteuid();
   return !(folder_status.st_mode & S_ISVTX) || user == 0 ||
@@ -144,18 +170,28 @@ static bool replaceable(const std::string& target, const struct stat& status) {
 
 output_file::~output_file() { discard(); }
 
-bool output_file::open_in_place(const std::string& name, bool truncate) {
-  fd_ = ::open(name.c_str(),
-               O_WRONLY | O_NOCTTY | O_CLOEXEC | (truncate ? O_TRUNC : 0));
+// Writes the file `status` describes where it is, from its start; a
+// regular one one run at a time, cut to what this run writes.
+bool output_file::open_in_place(int folder, const char* name,
+                                const struct stat& status) {
+  fd_ = openat(folder, name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd_ < 0) return fail();
   own_fd_ = true;
+  struct stat opened;
+  if (fstat(fd_, &opened) != 0) return fail();
+  if (!same_file(opened, status)) return fail(ELOOP);  // replaced meanwhile
+  if (!S_ISREG(status.st_mode)) return true;
+  while (flock(fd_, LOCK_EX) != 0)
+    if (errno != EINTR) return fail();
+  if (ftruncate(fd_, 0) != 0) return fail();
   return true;
 }
 
 bool output_file::open(const std::string& name) {
-  name_ = name;
-  int named = name == "-" ? STDOUT_FILENO : descriptor_named(name);
-  if (name == "-") name_ = "standard output";
+  name_ = name == "-" ? "standard output" : name;
+  std::string target;
+  int named;
+  if (!follow_links(name, target, named)) return fail();
   if (named >= 0) {
     if (!open_for_writing(named)) return fail(EBADF);
     fd_ = named;
@@ -165,50 +201,56 @@ bool output_file::open(const std::string& name) {
   bool exists = stat(name.c_str(), &status) == 0;
   if (!exists && errno != ENOENT) return fail();
   if (exists && S_ISDIR(status.st_mode)) return fail(EISDIR);
-  if (exists) {
-    int open_fd = descriptor_on(status);
-    if (open_fd >= 0) {
-      fd_ = open_fd;
-      return true;
-    }
-  }
+  if (exists && (fd_ = descriptor_on(status)) >= 0) return true;
   bool regular = exists && S_ISREG(status.st_mode);
   if (regular && access(name.c_str(), W_OK) != 0) return fail();
-  std::string target;
-  if (!follow_links(name, target)) return fail();
+  folder_ = open_folder_of(target, base_);
+  if (folder_ < 0) return fail();
   struct stat found;
-  if (exists && !(regular && lstat(target.c_str(), &found) == 0 &&
-                  S_ISREG(found.st_mode) && same_file(found, status))) {
+  if (exists &&
+      !(regular &&
+        fstatat(folder_, base_.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(found.st_mode) && same_file(found, status))) {
     // A FIFO, terminal or device, or a file reached through a link that
     // names no place in a folder.
-    return open_in_place(name, regular);
+    return regular ? open_in_place(AT_FDCWD, name.c_str(), status)
+                   : open_in_place(folder_, base_.c_str(), status);
   }
-  if (regular && !replaceable(target, status)) return open_in_place(name, true);
-  remove_stale_temporaries(target);
-  signals_held held;
-  std::string temporary = temporary_template(target);
-  fd_ = mkostemp(temporary.data(), O_CLOEXEC);
+  if (regular && !replaceable(folder_, base_.c_str(), status))
+    return open_in_place(folder_, base_.c_str(), status);
+  replaces_ = exists;
+  fd_ = openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  unnamed_ = fd_ >= 0;
+  if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // A file system without unnamed files: a named one, removed on a signal.
+    signals_held held;
+    if (make_temporary(temporary_, [&](const char* temporary) {
+          fd_ =
+              openat(folder_, temporary,
+                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+          return fd_ >= 0;
+        }))
+      remove_on_signal(folder_, temporary_);
+    else
+      temporary_[0] = '\0';
+  }
   if (fd_ < 0) {
     // A folder that takes no new file (/proc, say) while the file itself
     // may still take the picture. Not for want of space or descriptors:
     // truncating the file would then lose it.
     if (regular && (errno == EACCES || errno == EPERM || errno == ENOENT ||
                     errno == EROFS))
-      return open_in_place(name, true);
+      return open_in_place(folder_, base_.c_str(), status);
     return fail();
   }
   own_fd_ = true;
-  temporary_ = temporary;
-  target_ = target;
-  remove_file_on_signal(temporary_);
-  lock_temporary(fd_);
+  flock(fd_, LOCK_EX | LOCK_NB);  // a live run's, should it get a name
   if (regular) {
     // Only root may give a file away; anyone else keeps what they may.
     if (fchown(fd_, status.st_uid, status.st_gid) != 0 && errno != EPERM)
       return fail();
+    if (fchmod(fd_, status.st_mode & 0777) != 0) return fail();
   }
-  unsigned mode = regular ? status.st_mode & 0777 : masked_mode(0666);
-  if (fchmod(fd_, mode) != 0) return fail();
   return true;
 }
 
@@ -230,19 +272,47 @@ bool output_file::flush() {
   return true;
 }
 
+// Links the unnamed file as `name` in its folder.
+static bool link_unnamed(int fd, int folder, const char* name) {
+  if (linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0) return true;
+  if (errno != ENOENT) return false;
+  // Without the right to link by descriptor, through its name in /proc.
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  return linkat(AT_FDCWD, path, folder, name, AT_SYMLINK_FOLLOW) == 0;
+}
+
 bool output_file::finish() {
   if (failed_ || !flush()) return false;
-  if (own_fd_) {
-    int fd = fd_;
-    fd_ = -1;
-    own_fd_ = false;
-    if (close(fd) != 0) return fail();
+  if (unnamed_ || temporary_[0]) {
+    signals_held held;
+    if (signals_held::signal_waiting()) {
+      // Too soon to put it in place: the run ends as the signal ends it.
+      failed_ = true;
+      discard();
+      return false;
+    }
+    // A new file is linked straight into place; one that replaces another
+    // (or appeared meanwhile) gets a name first, renamed over the other.
+    if (!(unnamed_ && !replaces_ &&
+          link_unnamed(fd_, folder_, base_.c_str()))) {
+      if (unnamed_ && !make_temporary(temporary_, [&](const char* temporary) {
+            return link_unnamed(fd_, folder_, temporary);
+          }))
+        return fail();
+      if (renameat(folder_, temporary_, folder_, base_.c_str()) != 0)
+        return fail();
+    }
+    temporary_[0] = '\0';
+    unnamed_ = false;
+    remove_nothing_on_signal();
+    held.keep();
   }
-  if (temporary_.empty()) return true;
-  signals_held held;
-  if (rename(temporary_.c_str(), target_.c_str()) != 0) return fail();
-  temporary_.clear();
-  remove_nothing_on_signal();
+  if (own_fd_) {
+    own_fd_ = false;
+    if (close(fd_) != 0) return fail();
+  }
+  fd_ = -1;
   return true;
 }
 
@@ -263,12 +333,16 @@ void output_file::discard() {
   if (own_fd_) close(fd_);
   fd_ = -1;
   own_fd_ = false;
+  unnamed_ = false;
   buffer_.clear();
-  if (temporary_.empty()) return;
-  signals_held held;
-  unlink(temporary_.c_str());
-  temporary_.clear();
-  remove_nothing_on_signal();
+  if (temporary_[0]) {
+    signals_held held;
+    unlinkat(folder_, temporary_, 0);
+    temporary_[0] = '\0';
+    remove_nothing_on_signal();
+  }
+  if (folder_ >= 0) close(folder_);
+  folder_ = -1;
 }
 
 bool write_file_whole(const std::string& name,

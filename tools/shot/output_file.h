@@ -1,27 +1,33 @@
 // Files named on the command line, written from start to end.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
-// An output file. A regular file or a new name is written to a temporary
-// file beside it and renamed over it at the end, so that a reader never
-// sees it half-written and a failure leaves it as it was; the replacement
-// keeps the permissions, and where the user may set them the owner and
-// group, of the file it replaces. A regular file that may be written but
-// not replaced (its folder takes no new file, or is sticky and not the
-// user's) is truncated and written in place instead. A symbolic link is
-// followed first, so that its target is replaced and the link stays.
+// An output file. A regular file or a new name is written to an unnamed
+// file in its folder and linked into place when complete, so that a reader
+// never sees it half-written and a failure or a kill leaves it as it was;
+// the replacement keeps the permissions, and where the user may set them
+// the owner and group, of the file it replaces. A regular file that may be
+// written but not replaced (its folder takes no new file, or is sticky and
+// not the user's, or it is a mount point) is rewritten in place instead. A
+// symbolic link is followed first, so that its target is replaced and the
+// link stays. Once its folder is open, every step goes through that
+// folder's descriptor, so no name is looked up twice.
 //
 // A name for one of the process's open descriptors ("-", /dev/stdout,
-// /dev/stderr, /dev/fd/N, /proc/self/fd/N, or any path to the file a
-// descriptor open for writing has open) is written through that descriptor,
-// from where it stands and appending where it appends. Anything else that
-// exists (a FIFO, a terminal, a device) is written straight. A regular file
-// that may not be written is refused, as a writable-file check would refuse
-// it.
+// /dev/stderr, /dev/fd/N, /proc/self/fd/N, a link to one of them, or any
+// path to the file a descriptor open for writing has open) is written
+// through that descriptor, from where it stands and appending where it
+// appends; a descriptor open only for reading is refused. Anything else
+// that exists (a FIFO, a terminal, a device) is written straight. A regular
+// file that may not be written is refused, as a writable-file check would
+// refuse it.
 class output_file {
  public:
   output_file() = default;
@@ -43,12 +49,15 @@ class output_file {
 
  private:
   bool fail();  // with errno
-  bool open_in_place(const std::string& name, bool truncate);
+  bool open_in_place(int folder, const char* name, const struct stat& status);
   void discard();
 
-  std::string name_;       // as given, for messages
-  std::string target_;     // what the temporary file replaces
-  std::string temporary_;  // empty when writing straight
+  std::string name_;  // as given, for messages
+  int folder_ = -1;   // of the file replaced or made
+  std::string base_;  // its name there
+  bool replaces_ = false;
+  bool unnamed_ = false;     // the temporary is an unnamed file
+  char temporary_[32] = "";  // the name of a temporary that has one
   int fd_ = -1;
   bool own_fd_ = false;
   bool failed_ = false;
@@ -74,5 +83,15 @@ bool write_all(int fd, const uint8_t* bytes, size_t count);
 // with errno set on a loop of links.
 bool follow_links(const std::string& path, std::string& target);
 
-// `mode` as the process's mask leaves it for a new file or folder.
-unsigned masked_mode(unsigned mode);
+// Opens the folder of `path` and gives the last part of `path` in `base`;
+// -1 with errno set when the folder cannot be opened.
+int open_folder_of(const std::string& path, std::string& base);
+
+// Temporary files and folders have hidden names of this prefix and a
+// random part: ".zcube-shot.XXXXXX", short enough beside any name.
+constexpr char TEMPORARY_PREFIX[] = ".zcube-shot.";
+constexpr size_t TEMPORARY_NAME_SIZE = 32;
+// Fills `name` with a fresh temporary name until `make` makes the entry
+// (false with errno EEXIST means the name is taken); false with errno set
+// when it cannot.
+bool make_temporary(char* name, const std::function<bool(const char*)>& make);

@@ -1,6 +1,7 @@
 #include "tools/shot/script_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,6 +46,9 @@ bool mouse_script::fill() {
       at_end_ = true;
       return false;
     }
+    // A standard input left non-blocking is waited on as a blocking one is.
+    pollfd readable = {fd_, POLLIN, 0};
+    if (errno == EAGAIN && poll(&readable, 1, -1) >= 0) continue;
     if (errno != EINTR) {
       report_system_error("read", name_);
       failed_ = true;
@@ -64,7 +68,11 @@ bool mouse_script::read_line() {
     const void* newline = std::memchr(from, '\n', end_ - start_);
     size_t count = newline ? size_t(static_cast<const char*>(newline) - from)
                            : end_ - start_;
-    if (line_length_ + count > SCRIPT_LINE_MAX) {
+    // The line end is not counted, a CR before the LF neither.
+    size_t total = line_length_ + count;
+    if (total > SCRIPT_LINE_MAX &&
+        !(total == SCRIPT_LINE_MAX + 1 &&
+          (count > 0 ? from[count - 1] : line_[line_length_ - 1]) == '\r')) {
       std::fprintf(stderr, "zcube-shot: %s:%d: line too long\n", name_.c_str(),
                    line_number_);
       failed_ = true;

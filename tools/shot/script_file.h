@@ -43,7 +43,7 @@ class mouse_script {
   bool at_end_ = false;
   int line_number_ = 0;
   char buffer_[4096];
-  size_t start_ = 0, end_ = 0;  // the bytes of buffer_ not yet taken
-  char line_[SCRIPT_LINE_MAX];
+  size_t start_ = 0, end_ = 0;      // the bytes of buffer_ not yet taken
+  char line_[SCRIPT_LINE_MAX + 1];  // and a CR
   size_t line_length_ = 0;
 };

@@ -1,41 +1,38 @@
 #include "tools/shot/signal_cleanup.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "tools/shot/frame_names.h"
+#include "tools/shot/output_file.h"
 
 static const int FATAL_SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT,  SIGTERM,
                                     SIGPIPE, SIGALRM, SIGUSR1,  SIGUSR2,
                                     SIGXCPU, SIGXFSZ, SIGVTALRM};
 
-enum : int { REMOVE_NOTHING, REMOVE_FILE, REMOVE_FOLDER };
-
-// Read by the handler: the path is complete before `remove_kind` says what
-// it is, and `remove_kind` is cleared before the path changes.
-static char remove_path[PATH_MAX];
-static volatile sig_atomic_t remove_kind = REMOVE_NOTHING;
+// Read by the handler: the name and `remove_frames_in` are set before
+// `remove_in` says there is something to remove.
+static volatile sig_atomic_t remove_in = -1;
+static volatile sig_atomic_t remove_frames_in = -1;
 static volatile sig_atomic_t frames_started = 0;
+static char remove_name[TEMPORARY_NAME_SIZE];
 
 static void remove_temporary() {
-  if (remove_kind == REMOVE_FILE) {
-    unlink(remove_path);
-  } else if (remove_kind == REMOVE_FOLDER) {
-    int folder = open(remove_path, O_RDONLY | O_DIRECTORY);
-    if (folder >= 0) {
-      char name[FRAME_NAME_SIZE];
-      for (sig_atomic_t i = 0; i < frames_started; ++i) {
-        format_frame_name(name, size_t(i), FRAME_NUMBER_MIN_WIDTH);
-        unlinkat(folder, name, 0);
-      }
-      close(folder);
-    }
-    rmdir(remove_path);
+  int folder = remove_in;
+  if (folder < 0) return;
+  if (remove_frames_in < 0) {
+    unlinkat(folder, remove_name, 0);
+    return;
   }
+  char name[FRAME_NAME_SIZE];
+  for (sig_atomic_t i = 0; i < frames_started; ++i) {
+    format_frame_name(name, size_t(i), FRAME_NUMBER_MIN_WIDTH);
+    unlinkat(remove_frames_in, name, 0);
+  }
+  unlinkat(folder, remove_name, AT_REMOVEDIR);
 }
 
 static void on_fatal_signal(int number) {
@@ -62,28 +59,19 @@ void install_signal_cleanup() {
   }
 }
 
-static void set_path(const std::string& path, int kind) {
-  remove_kind = REMOVE_NOTHING;
-  if (path.size() >= sizeof remove_path) return;  // the system refuses it
-  std::memcpy(remove_path, path.c_str(), path.size() + 1);
-  remove_kind = kind;
-}
-
-void remove_file_on_signal(const std::string& path) {
-  set_path(path, REMOVE_FILE);
-}
-
-void remove_folder_on_signal(const std::string& path) {
-  remove_kind = REMOVE_NOTHING;
+void remove_on_signal(int folder, const char* name, int frames) {
+  remove_in = -1;
   frames_started = 0;
-  set_path(path, REMOVE_FOLDER);
+  std::strncpy(remove_name, name, sizeof remove_name - 1);
+  remove_frames_in = frames;
+  remove_in = folder;
 }
 
 void note_frame_started(size_t index) {
   frames_started = sig_atomic_t(index + 1);
 }
 
-void remove_nothing_on_signal() { remove_kind = REMOVE_NOTHING; }
+void remove_nothing_on_signal() { remove_in = -1; }
 
 void end_by_broken_pipe() {
   remove_temporary();
@@ -96,11 +84,26 @@ void end_by_broken_pipe() {
   _exit(0);  // not reached: SIGPIPE ends the process
 }
 
+static sigset_t fatal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int number : FATAL_SIGNALS) sigaddset(&set, number);
+  return set;
+}
+
 signals_held::signals_held() {
-  sigset_t held;
-  sigemptyset(&held);
-  for (int number : FATAL_SIGNALS) sigaddset(&held, number);
+  sigset_t held = fatal_set();
   sigprocmask(SIG_BLOCK, &held, &before_);
 }
 
-signals_held::~signals_held() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+signals_held::~signals_held() {
+  if (!kept_) sigprocmask(SIG_SETMASK, &before_, nullptr);
+}
+
+bool signals_held::signal_waiting() {
+  sigset_t waiting;
+  sigpending(&waiting);
+  for (int number : FATAL_SIGNALS)
+    if (sigismember(&waiting, number)) return true;
+  return false;
+}

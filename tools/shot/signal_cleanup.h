@@ -1,5 +1,6 @@
-// What a fatal signal must not leave behind: the temporary file or frame
-// folder of an output still being written. The handler removes it with
+// What a fatal signal must not leave behind: the named temporary file or
+// frame folder of an output still being written, reached through the
+// descriptor of the folder that holds it. The handler removes it with
 // async-signal-safe calls only and then lets the signal end the process as
 // it would have.
 #pragma once
@@ -7,7 +8,6 @@
 #include <signal.h>
 
 #include <cstddef>
-#include <string>
 
 // Catches the signals whose default action ends the process and that can be
 // caught (hang-up, interrupt, quit, termination, broken pipe, alarms, user
@@ -15,15 +15,12 @@
 // ignored.
 void install_signal_cleanup();
 
-// From now on a fatal signal removes the file `path`.
-void remove_file_on_signal(const std::string& path);
-// From now on a fatal signal removes the frames numbered below
-// `frames_started` (see note_frame_started) from the folder `path`, named
-// with the fewest digits, and then the folder.
-void remove_folder_on_signal(const std::string& path);
-// Frame `index` is about to be created in the folder.
+// From now on a fatal signal removes the entry `name` of the folder open at
+// `folder`: a file, or with `frames` >= 0 the temporary frame folder open
+// there, after the frames numbered below the count note_frame_started
+// gives, named with the fewest digits.
+void remove_on_signal(int folder, const char* name, int frames = -1);
 void note_frame_started(size_t index);
-// Nothing temporary is left to remove.
 void remove_nothing_on_signal();
 
 // Ends the process quietly, as a closed pipe ends the tools of a pipeline:
@@ -32,9 +29,10 @@ void remove_nothing_on_signal();
 // ignored.
 [[noreturn]] void end_by_broken_pipe();
 
-// Holds back the fatal signals while it lives, so that a step that creates
-// or moves a temporary and the note of it happen together; a signal that
-// came meanwhile is delivered when it ends.
+// Holds back the fatal signals while it lives; one that came meanwhile is
+// delivered when it ends. After keep() they stay held to the end of the
+// process: the output is in place, and a signal that comes too late to stop
+// the run does not make its status say otherwise.
 class signals_held {
  public:
   signals_held();
@@ -42,6 +40,12 @@ class signals_held {
   signals_held(const signals_held&) = delete;
   signals_held& operator=(const signals_held&) = delete;
 
+  // Whether a fatal signal is waiting: the run is to end, leaving its
+  // output as it was.
+  static bool signal_waiting();
+  void keep() { kept_ = true; }
+
  private:
   sigset_t before_;
+  bool kept_ = false;
 };
