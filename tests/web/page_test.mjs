@@ -88,7 +88,7 @@ const modes = (page) => page.evaluate(() => zcube.modes);
 const shown = (page, selector) => page.isVisible(selector);
 
 async function waitForGraphics(page) {
-  await page.waitForFunction(() => zcube.refreshes > 0);
+  await page.waitForFunction(() => zcube.pictures_drawn > 0);
   assert.deepEqual(await modes(page), [GRAPHICS_MODE]);
   assert.equal(await shown(page, '#picture'), true);
   assert.equal(await shown(page, '#text'), false);
@@ -120,16 +120,30 @@ async function pixelCentre(page, column, row) {
   };
 }
 
-// Waits until the canvas holds `rgba`; on a time-out, says how far off the
-// last picture was.
+// Waits until the canvas holds the 320x200 `rgba` scaled to its size, each
+// canvas pixel showing the source pixel under its centre; on a time-out,
+// says how far off the last picture was.
 async function waitForPicture(page, rgba, what) {
   await page.evaluate((base64) => {
     const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-    const context = document.getElementById('picture').getContext('2d');
+    const canvas = document.getElementById('picture');
+    const context = canvas.getContext('2d');
+    const under = (p, size, source) =>
+        Math.floor((2 * p + 1) * source / (2 * size));
     window.pictureMismatch = () => {
-      const data = context.getImageData(0, 0, 320, 200).data;
+      const {width, height} = canvas;
+      const data = context.getImageData(0, 0, width, height).data;
       let wrong = 0;
-      for (let i = 0; i < data.length; ++i) wrong += data[i] !== bytes[i];
+      for (let r = 0; r < height; ++r) {
+        const row = under(r, height, 200) * 320;
+        for (let c = 0; c < width; ++c) {
+          const from = 4 * (row + under(c, width, 320));
+          const to = 4 * (r * width + c);
+          for (let i = 0; i < 4; ++i) {
+            wrong += data[to + i] !== bytes[from + i];
+          }
+        }
+      }
       return wrong;
     };
   }, rgba.toString('base64'));
@@ -159,7 +173,9 @@ describe('zcube page', () => {
       'an arrow key continues; the pointer turns the cube; a held button ' +
           'ends the run',
       async () => {
-        const {page, problems} = await openPage();
+        // Room past the picture's corner, which is four times 320x240.
+        const {page, problems} =
+            await openPage({viewport: {width: 1400, height: 1000}});
         await page.keyboard.press('ArrowLeft');
         await waitForGraphics(page);
 
@@ -170,7 +186,7 @@ describe('zcube page', () => {
           {column: 16, row: 32, yaw: 32, pitch: 32},
           {column: 200, row: 100, yaw: 144, pitch: 100},
           {column: 150, row: 7, yaw: 44, pitch: 7},
-          {column: 340, row: 215, yaw: 638 & 255, pitch: 199},
+          {column: 330, row: 203, yaw: 638 & 255, pitch: 199},
         ];
         for (const {column, row, yaw, pitch} of places) {
           const {x, y} = await pixelCentre(page, column, row);
@@ -644,10 +660,10 @@ describe('zcube page for every visitor', () => {
       zcube.rests = rests;
       zcube.drawn = [];
       const show = zcube.showPicture;
-      zcube.showPicture = function(rgba) {
-        const before = this.refreshes;
-        show.call(this, rgba);
-        if (this.refreshes === before) return;
+      zcube.showPicture = function(rgba, ...place) {
+        const before = this.pictures_drawn;
+        show.call(this, rgba, ...place);
+        if (this.pictures_drawn === before) return;
         let hash = 2166136261;
         for (const byte of rgba) hash = Math.imul(hash ^ byte, 16777619);
         this.drawn.push(hash >>> 0);
