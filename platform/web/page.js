@@ -92,8 +92,10 @@ const zcube = (() => {
   function movePointer(event) {
     const box = canvas.getBoundingClientRect();
     if (box.width > 0 && box.height > 0) {
-      pointerX = devicePlace(event.clientX - box.left, box.width, canvas.width);
-      pointerY = devicePlace(event.clientY - box.top, box.height, canvas.height);
+      pointerX =
+          devicePlace(event.clientX - box.left, box.width, canvas.width);
+      pointerY =
+          devicePlace(event.clientY - box.top, box.height, canvas.height);
     }
   }
 
@@ -239,8 +241,8 @@ const zcube = (() => {
   function fitPicture() {
     if (!graphics) return;
     const ratio = window.devicePixelRatio || 1;
-    const roomWidth = Math.round(root.clientWidth * ratio);
-    const roomHeight = Math.round(window.innerHeight * ratio);
+    const roomWidth = Math.floor(root.clientWidth * ratio);
+    const roomHeight = Math.floor(window.innerHeight * ratio);
     let width = roomWidth, height = Math.floor(roomWidth * 3 / 4);
     if (roomWidth * 3 >= roomHeight * 4) {
       height = roomHeight;
@@ -260,25 +262,30 @@ const zcube = (() => {
     canvasWidth = width;
     canvasHeight = height;
   }
-  // The canvas holds one pixel for each device pixel it covers, as the
-  // browser lays it out.
+  // The canvas holds one pixel for each device pixel it covers: the size
+  // set above, or the browser's own count where layout rounds it by a
+  // pixel (further off, it is an emulator's count of CSS pixels).
   function sizeCanvas(width, height) {
     if (width === canvas.width && height === canvas.height) return;
     canvas.width = width;
     canvas.height = height;
     wakeProgram();
   }
+  const near = (a, b) => Math.abs(a - b) <= 1;
   if (window.ResizeObserver) {
+    const observer = new ResizeObserver((entries) => {
+      const box = entries[entries.length - 1].devicePixelContentBoxSize?.[0];
+      if (box && near(box.inlineSize, canvasWidth) &&
+          near(box.blockSize, canvasHeight)) {
+        sizeCanvas(box.inlineSize, box.blockSize);
+      } else {
+        sizeCanvas(canvasWidth, canvasHeight);
+      }
+    });
     try {
-      new ResizeObserver((entries) => {
-        const box = entries[entries.length - 1].devicePixelContentBoxSize;
-        if (box) sizeCanvas(box[0].inlineSize, box[0].blockSize);
-        else sizeCanvas(canvasWidth, canvasHeight);
-      }).observe(canvas, { box: "device-pixel-content-box" });
+      observer.observe(canvas, { box: "device-pixel-content-box" });
     } catch {
-      // A browser without device-pixel boxes: the size the page set.
-      new ResizeObserver(() => sizeCanvas(canvasWidth, canvasHeight))
-          .observe(canvas);
+      observer.observe(canvas);  // a browser without device-pixel boxes
     }
   }
   let lines = [""];
