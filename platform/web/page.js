@@ -179,10 +179,8 @@ const zcube = (() => {
     body.classList.add("touch");
   }
 
-  // The text screen's zoom, wherever a visitor left it, goes when the cube
-  // shows, so that the whole picture is on the screen: a viewport that
-  // allows no zoom for a moment takes it back to none, then zoom is
-  // allowed again (and kept from the picture by its own handlers).
+  // A zoom left from the prompt goes when the cube shows, so that all the
+  // picture is on the screen: a viewport that allows none for a moment.
   const viewport = document.querySelector('meta[name="viewport"]');
   const ZOOMABLE = viewport.content;
   function unzoom() {
@@ -232,10 +230,10 @@ const zcube = (() => {
   }
 
   // The picture in the largest 4:3 area of the viewport, in device pixels
-  // (each drawn by the program), at whole device pixels from the top left.
-  // Where a whole multiple of 320x240 device pixels loses at most
-  // 1/SNAP_LOSS of that width, every source pixel is that many device
-  // pixels across instead; otherwise their widths differ by one.
+  // (each drawn by the program), or a whole multiple of 320x240 where that
+  // loses at most 1/SNAP_LOSS of the width. It lies at whole device pixels
+  // nearest the middle whose CSS offset layout holds exactly (in 64ths of a
+  // pixel); elsewhere the browser would paint it between two.
   const SNAP_LOSS = 16;
   let canvasWidth = 0, canvasHeight = 0;
   function fitPicture() {
@@ -254,17 +252,29 @@ const zcube = (() => {
       width = 320 * times;
       height = 240 * times;
     }
+    const place = (room, size) => {
+      const middle = Math.floor((room - size) / 2);
+      for (let away = 0; away < 64 * ratio; ++away) {
+        for (const at of [middle - away, middle + away]) {
+          if (at >= 0 && at + size <= room &&
+              Number.isInteger(at * 64 / ratio)) {
+            return at / ratio;
+          }
+        }
+      }
+      return middle / ratio;
+    };
     const style = canvas.style;
     style.width = `${width / ratio}px`;
     style.height = `${height / ratio}px`;
-    style.left = `${Math.floor((roomWidth - width) / 2) / ratio}px`;
-    style.top = `${Math.floor((roomHeight - height) / 2) / ratio}px`;
+    style.left = `${place(roomWidth, width)}px`;
+    style.top = `${place(roomHeight, height)}px`;
     canvasWidth = width;
     canvasHeight = height;
   }
-  // The canvas holds one pixel for each device pixel it covers: the size
-  // set above, or the browser's own count where layout rounds it by a
-  // pixel (further off, it is an emulator's count of CSS pixels).
+  // One canvas pixel to each device pixel: the size set above, or the
+  // browser's count where layout rounds it by one (further off, it is an
+  // emulator's count of CSS pixels).
   function sizeCanvas(width, height) {
     if (width === canvas.width && height === canvas.height) return;
     canvas.width = width;

@@ -73,6 +73,23 @@ function expectedScaled(yaw, pitch, scale, scratch) {
   return PNG.sync.read(readFileSync(png));
 }
 
+// The canvas's pixels, as RGBA bytes.
+async function canvasData(page) {
+  return Buffer.from(
+      await page.evaluate(() => {
+        const canvas = document.getElementById('picture');
+        const data = canvas.getContext('2d')
+                         .getImageData(0, 0, canvas.width, canvas.height)
+                         .data;
+        let text = '';
+        for (let i = 0; i < data.length; i += 0x8000) {
+          text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+        }
+        return btoa(text);
+      }),
+      'base64');
+}
+
 let browser, server, scratch;
 before(async () => {
   scratch = mkdtempSync(join(tmpdir(), 'zcube-page-'));
@@ -812,36 +829,39 @@ describe('zcube page: the picture as large as the screen', () => {
                   Math.abs(device(shown.box.height) - size[1]) < 0.5,
               `${name}: canvas box ${JSON.stringify(shown.box)}`);
           assert.ok(onScreen(shown.box, viewport), `${name}: off the screen`);
-          // Centred, at whole device pixels.
+          // At whole device pixels, and centred within the few that put it
+          // at an offset layout holds exactly.
           const left = device(shown.box.x), top = device(shown.box.y);
           assert.ok(
-              Math.abs(left - Math.round(left)) < 0.02 &&
-                  Math.abs(top - Math.round(top)) < 0.02,
+              Number.isInteger(left) && Number.isInteger(top),
               `${name}: at ${left}, ${top} device pixels`);
+          const off = (start, length, room) =>
+              Math.abs(device(2 * start + length - room)) / 2;
           assert.ok(
-              Math.abs(2 * shown.box.x + shown.box.width - viewport.width) <=
-                      1 &&
-                  Math.abs(
-                      2 * shown.box.y + shown.box.height - viewport.height) <=
-                      1,
+              off(shown.box.x, shown.box.width, viewport.width) <= 4 &&
+                  off(shown.box.y, shown.box.height, viewport.height) <= 4,
               `${name}: not centred`);
+          // The screen shows the canvas as it is, pixel for pixel (the touch
+          // hint over it put aside).
+          await page.evaluate(() => {
+            document.getElementById('turn').style.visibility = 'hidden';
+          });
+          const canvasBytes = await canvasData(page);
+          const screenshot =
+              PNG.sync.read(await page.screenshot({scale: 'device'}));
+          let wrong = 0;
+          for (let r = 0; r < size[1]; ++r) {
+            for (let c = 0; c < size[0]; ++c) {
+              const from = 4 * (r * size[0] + c);
+              const to = 4 * ((r + top) * screenshot.width + c + left);
+              for (let i = 0; i < 3; ++i) {
+                wrong += canvasBytes[from + i] !== screenshot.data[to + i];
+              }
+            }
+          }
+          assert.equal(wrong, 0, `${name}: the screen differs from the canvas`);
           if (times) {
             const want = expectedScaled(200, 60, times, scratch);
-            const canvasBytes = Buffer.from(
-                await page.evaluate(() => {
-                  const canvas = document.getElementById('picture');
-                  const data =
-                      canvas.getContext('2d')
-                          .getImageData(0, 0, canvas.width, canvas.height)
-                          .data;
-                  let text = '';
-                  for (let i = 0; i < data.length; i += 0x8000) {
-                    text +=
-                        String.fromCharCode(...data.subarray(i, i + 0x8000));
-                  }
-                  return btoa(text);
-                }),
-                'base64');
             assert.equal(want.width, size[0]);
             assert.ok(
                 canvasBytes.equals(want.data),
