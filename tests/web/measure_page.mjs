@@ -19,7 +19,8 @@ import {launchBrowser, servePage} from './harness.mjs';
 const [pageDir, secondsText = '10', viewportText = '960x720'] =
     process.argv.slice(2);
 if (!pageDir || !/^\d+x\d+$/.test(viewportText)) {
-  console.error('usage: node measure_page.mjs PAGE_DIR [SECONDS] [WIDTHxHEIGHT]');
+  console.error(
+      'usage: node measure_page.mjs PAGE_DIR [SECONDS] [WIDTHxHEIGHT]');
   process.exit(2);
 }
 const seconds = Number(secondsText);
