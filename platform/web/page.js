@@ -193,7 +193,7 @@ const zcube = (() => {
   }
 
   // The text screen's type, at most TEXT_PX, scaled down until the whole
-  // screen (and "Start again" below it, once shown) fits the viewport. Below
+  // screen fits the viewport (the hint and "Start again" lie on it). Below
   // READABLE_PX it would be too small to read: the lines holding text are
   // then shown at that size, wrapped at the edge of the viewport.
   const TEXT_PX = 16;
