@@ -1,6 +1,7 @@
 // Where the picture lies in the window and how window pixels and pointer
 // positions map to the 320x200 raster: plain C++ that every desktop front
-// end (the Linux window, the Windows window) shares; no SDL, X11 or Win32.
+// end (the Linux window, the Windows window) and the web page share; no
+// SDL, X11, Win32 or browser.
 //
 // One rule everywhere: a window pixel shows, and a pointer on it points at,
 // the source pixel under the pixel's centre: of `size` window pixels across

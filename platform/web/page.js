@@ -4,12 +4,14 @@
 const zcube = (() => {
   const TEXT_ROWS = 25;
   const GRAPHICS_MODE = 0x13;
+  const body = document.body;
+  const screen = document.getElementById("screen");
   const text = document.getElementById("text");
   const canvas = document.getElementById("picture");
-  const context = canvas.getContext("2d", { alpha: false });
-  const picture = context.createImageData(320, 200);
-  // The picture last drawn, a pixel a word.
-  const drawnWords = new Uint32Array(picture.data.buffer);
+  // Desynchronized: the picture goes to the screen without waiting for
+  // the page's next composited frame.
+  const context =
+      canvas.getContext("2d", { alpha: false, desynchronized: true });
 
   // Keys without a character code: 0, then the PC scan code.
   const SCAN_CODES = {
@@ -52,7 +54,24 @@ const zcube = (() => {
     }
   }
 
+  // Full screen, as the desktop window's Alt+Enter gives it.
+  const root = document.documentElement;
+  function toggleFullScreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+    } else if (root.requestFullscreen) {
+      root.requestFullscreen().catch(() => {});
+    }
+  }
+  if (document.fullscreenEnabled) body.classList.add("can-fill");
+  document.getElementById("full").addEventListener("click", toggleFullScreen);
+
   window.addEventListener("keydown", (event) => {
+    if (event.altKey && event.key === "Enter") {
+      event.preventDefault();
+      if (!event.repeat) toggleFullScreen();
+      return;
+    }
     // Keys typed while the cube is shown are not read; leave them to the
     // browser.
     if (graphics || over) return;
@@ -62,17 +81,21 @@ const zcube = (() => {
     queueKeys(codes);
   });
 
-  // Pointer place in driver units (0..638 even, 0..199) and buttons (bit 0
-  // left, 1 right, 2 middle: the DOM's order). A press between two polls
+  // Pointer place in the canvas's device pixels from its top left
+  // (0..MAX_PLACE: the program takes the pixel under it), and buttons (bit
+  // 0 left, 1 right, 2 middle: the DOM's order). A press between two polls
   // still counts at the next one.
-  let mouseX = 0, mouseY = 0, held = 0, pressed = 0;
+  const MAX_PLACE = 0x1FFF;
+  let pointerX = 0, pointerY = 0, held = 0, pressed = 0;
+  const devicePlace = (offset, size, pixels) =>
+      Math.min(Math.max(Math.floor(offset * pixels / size), 0), MAX_PLACE);
   function movePointer(event) {
     const box = canvas.getBoundingClientRect();
     if (box.width > 0 && box.height > 0) {
-      const column = Math.floor((event.clientX - box.left) * 320 / box.width);
-      const row = Math.floor((event.clientY - box.top) * 200 / box.height);
-      mouseX = 2 * Math.min(Math.max(column, 0), 319);
-      mouseY = Math.min(Math.max(row, 0), 199);
+      pointerX =
+          devicePlace(event.clientX - box.left, box.width, canvas.width);
+      pointerY =
+          devicePlace(event.clientY - box.top, box.height, canvas.height);
     }
   }
 
@@ -98,6 +121,8 @@ const zcube = (() => {
     if (Math.hypot(event.clientX - touch.x, event.clientY - touch.y) >
         TAP_SLOP_PX) {
       touch.strayed = true;
+      // The first drag has shown how the cube turns.
+      if (graphics) body.classList.add("dragged");
     }
     if (event.type === "pointerup") {
       if (!touch.strayed && event.timeStamp - touch.at <= TAP_MS && graphics) {
@@ -110,6 +135,8 @@ const zcube = (() => {
   // The program at rest waits for the pointer to do something.
   let inputWaiter = null;
   function trackPointer(event) {
+    // The page's own controls are not the pointer's.
+    if (event.target instanceof HTMLButtonElement) return;
     if (event.pointerType === "touch" || event.pointerType === "pen") {
       trackTouch(event);
     } else {
@@ -117,10 +144,7 @@ const zcube = (() => {
       held = event.buttons & 7;
       pressed |= held;
     }
-    if (inputWaiter) {
-      inputWaiter(true);
-      inputWaiter = null;
-    }
+    wakeProgram();
   }
   for (const type of ["pointermove", "pointerdown", "pointerup",
                       "pointercancel"]) {
@@ -134,7 +158,9 @@ const zcube = (() => {
   // scrolling or zoom.
   for (const type of ["touchstart", "touchmove"]) {
     document.addEventListener(type, (event) => {
-      if (graphics) event.preventDefault();
+      if (graphics && !(event.target instanceof HTMLButtonElement)) {
+        event.preventDefault();
+      }
     }, { passive: false });
   }
   window.addEventListener("contextmenu", (event) => {
@@ -150,47 +176,138 @@ const zcube = (() => {
   });
   // On a touch screen the page says so while the program waits for a key.
   if (matchMedia("(pointer: coarse)").matches || navigator.maxTouchPoints > 0) {
-    document.body.classList.add("touch");
+    body.classList.add("touch");
+  }
+
+  // A zoom left from the prompt goes when the cube shows, so that all the
+  // picture is on the screen: a viewport that allows none for a moment.
+  const viewport = document.querySelector('meta[name="viewport"]');
+  const ZOOMABLE = viewport.content;
+  function unzoom() {
+    const view = window.visualViewport;
+    if (!view || view.scale === 1) return;
+    viewport.content = `${ZOOMABLE}, maximum-scale=1`;
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      viewport.content = ZOOMABLE;
+    }));
   }
 
   // The text screen's type, at most TEXT_PX, scaled down until the whole
-  // screen (and "Start again" below it, once shown) fits the viewport. Below
+  // screen fits the viewport (the hint and "Start again" lie on it). Below
   // READABLE_PX it would be too small to read: the lines holding text are
   // then shown at that size, wrapped at the edge of the viewport.
   const TEXT_PX = 16;
   const READABLE_PX = 12;
   function fitText() {
     if (graphics || problem) return;
-    const again = document.getElementById("again");
-    const room = document.documentElement;
-    // What is shown below the screen: the hint or "Start again".
-    const under = (element) => element.offsetHeight &&
-        element.offsetHeight + parseFloat(getComputedStyle(element).marginTop);
-    const below = under(over ? again : document.getElementById("hint"));
     let size = TEXT_PX;
     text.classList.remove("wrapped");
-    text.style.fontSize = "";
+    text.classList.add("columns");
+    screen.style.fontSize = `${size}px`;
     // Type does not scale quite evenly (glyph widths round), so measure
     // again after each step.
     for (let step = 0; step < 4; ++step) {
       const box = text.getBoundingClientRect();
-      const scale = Math.min(room.clientWidth / box.width,
-                             (room.clientHeight - below) / box.height);
+      const scale = Math.min(root.clientWidth / box.width,
+                             root.clientHeight / box.height);
       if (scale >= 1) break;
       size = Math.floor(size * scale * 100) / 100;
-      text.style.fontSize = `${size}px`;
+      screen.style.fontSize = `${size}px`;
     }
     if (size < READABLE_PX) {
-      text.classList.add("wrapped");
-      text.style.fontSize = `${READABLE_PX}px`;
+      text.classList.replace("columns", "wrapped");
+      screen.style.fontSize = `${READABLE_PX}px`;
+    }
+    placeBelowText();
+  }
+  // The hint and "Start again" on the row after the last line.
+  function placeBelowText() {
+    if (!text.classList.contains("columns")) return;
+    const style = getComputedStyle(text);
+    const end = parseFloat(style.paddingTop) +
+        lines.length * parseFloat(style.lineHeight);
+    screen.style.setProperty("--text-end", `${end}px`);
+  }
+
+  // The picture in the largest 4:3 area of the viewport, in device pixels
+  // (each drawn by the program), or a whole multiple of 320x240 where that
+  // loses at most 1/SNAP_LOSS of the width. It lies at whole device pixels
+  // nearest the middle whose CSS offset layout holds exactly (in 64ths of a
+  // pixel); elsewhere the browser would paint it between two.
+  const SNAP_LOSS = 16;
+  let canvasWidth = 0, canvasHeight = 0;
+  function fitPicture() {
+    if (!graphics) return;
+    const ratio = window.devicePixelRatio || 1;
+    const roomWidth = Math.floor(root.clientWidth * ratio);
+    const roomHeight = Math.floor(window.innerHeight * ratio);
+    let width = roomWidth, height = Math.floor(roomWidth * 3 / 4);
+    if (roomWidth * 3 >= roomHeight * 4) {
+      height = roomHeight;
+      width = Math.floor(roomHeight * 4 / 3);
+    }
+    const times = Math.min(Math.floor(roomWidth / 320),
+                           Math.floor(roomHeight / 240));
+    if (times >= 1 && 320 * times * SNAP_LOSS >= width * (SNAP_LOSS - 1)) {
+      width = 320 * times;
+      height = 240 * times;
+    }
+    const place = (room, size) => {
+      const middle = Math.floor((room - size) / 2);
+      for (let away = 0; away < 64 * ratio; ++away) {
+        for (const at of [middle - away, middle + away]) {
+          if (at >= 0 && at + size <= room &&
+              Number.isInteger(at * 64 / ratio)) {
+            return at / ratio;
+          }
+        }
+      }
+      return middle / ratio;
+    };
+    const style = canvas.style;
+    style.width = `${width / ratio}px`;
+    style.height = `${height / ratio}px`;
+    style.left = `${place(roomWidth, width)}px`;
+    style.top = `${place(roomHeight, height)}px`;
+    canvasWidth = width;
+    canvasHeight = height;
+  }
+  // One canvas pixel to each device pixel: the size set above, or the
+  // browser's count where layout rounds it by one (further off, it is an
+  // emulator's count of CSS pixels).
+  function sizeCanvas(width, height) {
+    if (width === canvas.width && height === canvas.height) return;
+    canvas.width = width;
+    canvas.height = height;
+    wakeProgram();
+  }
+  const near = (a, b) => Math.abs(a - b) <= 1;
+  if (window.ResizeObserver) {
+    const observer = new ResizeObserver((entries) => {
+      const box = entries[entries.length - 1].devicePixelContentBoxSize?.[0];
+      if (box && near(box.inlineSize, canvasWidth) &&
+          near(box.blockSize, canvasHeight)) {
+        sizeCanvas(box.inlineSize, box.blockSize);
+      } else {
+        sizeCanvas(canvasWidth, canvasHeight);
+      }
+    });
+    try {
+      observer.observe(canvas, { box: "device-pixel-content-box" });
+    } catch {
+      observer.observe(canvas);  // a browser without device-pixel boxes
     }
   }
-  fitText();
-  window.addEventListener("resize", fitText);
-
   let lines = [""];
+  fitText();
+  window.addEventListener("resize", () => {
+    fitText();
+    fitPicture();
+  });
+
   function write(chunk) {
     if (problem) return;
+    body.classList.add("written");
     for (const character of chunk) {
       if (character === "\n") {
         lines.push("");
@@ -200,6 +317,16 @@ const zcube = (() => {
       }
     }
     text.textContent = lines.join("\n");
+    placeBelowText();
+  }
+
+  // The program at rest waits for the pointer to do something, or for the
+  // picture to be drawn again at a new size.
+  function wakeProgram() {
+    if (inputWaiter) {
+      inputWaiter(true);
+      inputWaiter = null;
+    }
   }
 
   return {
@@ -211,32 +338,32 @@ const zcube = (() => {
       graphics = mode === GRAPHICS_MODE;
       // Presses made at the prompt are over by the time the cube shows.
       pressed = held;
-      document.body.classList.toggle("graphics", graphics);
-    },
-    // The program shows a picture every refresh; the canvas is drawn only
-    // when it differs from the one drawn last, so a cube at rest costs the
-    // browser a comparison and no drawing.
-    showPicture(rgba) {
-      const words =
-          new Uint32Array(rgba.buffer, rgba.byteOffset, rgba.length >> 2);
-      if (this.picturesDrawn > 0) {
-        let same = true;
-        for (let i = 0; i < words.length; ++i) {
-          if (words[i] !== drawnWords[i]) {
-            same = false;
-            break;
-          }
-        }
-        if (same) return;
+      body.classList.toggle("graphics", graphics);
+      if (graphics) {
+        unzoom();
+        fitPicture();
+        sizeCanvas(canvasWidth, canvasHeight);
       }
-      picture.data.set(rgba);
-      context.putImageData(picture, 0, 0);
+    },
+    // The canvas's size in device pixels, width | height << 16.
+    pictureSize() {
+      return canvas.width | canvas.height << 16;
+    },
+    // Draws the part (x, y, w, h) of the width x height picture `rgba`
+    // that differs from the canvas.
+    showPicture(rgba, width, height, x, y, w, h) {
+      if (width !== canvas.width || height !== canvas.height) return;
+      const bytes = new Uint8ClampedArray(
+          rgba.buffer, rgba.byteOffset, 4 * width * height);
+      context.putImageData(new ImageData(bytes, width, height), 0, 0, x, y,
+                           w, h);
       ++this.picturesDrawn;
     },
     takeKey() {
       return keys.length ? keys.shift() : -1;
     },
     keyQueued() {
+      body.classList.add("waiting");
       return new Promise((resolve) => {
         if (keys.length) resolve();
         else keyWaiter = resolve;
@@ -261,22 +388,25 @@ const zcube = (() => {
     pollMouse() {
       const buttons = pressed;
       pressed = held;
-      return mouseX | mouseY << 10 | buttons << 20;
+      return pointerX | pointerY << 13 | buttons << 26;
     },
     // Says in words why the program cannot run, in place of its screen.
     fail(reason) {
       if (problem) return;
       problem = true;
       graphics = false;
-      document.body.classList.remove("graphics");
+      body.classList.remove("graphics");
+      body.classList.add("written", "failed");
+      text.classList.remove("columns");
       text.classList.add("wrapped");
+      screen.style.fontSize = `${READABLE_PX}px`;
       text.textContent = `zcube cannot run here: ${reason}`;
     },
     ended() {
       over = true;
       write("\nzcube has ended. Start again to run it once more.\n");
-      document.body.classList.add("ended");
-      document.body.classList.remove("graphics");
+      body.classList.add("ended");
+      body.classList.remove("graphics");
       fitText();
       document.getElementById("again").focus();
     },

@@ -50,7 +50,7 @@ DOS_FILES = {
     "usr/share/zcube/ZCUBE.COM": 0o644,
     "usr/share/zcube/zcube.conf": 0o644,
 }
-WEB_FILES = ["zcube.html", "page.js", "page.css", "zcube.js"]
+WEB_FILES = ["zcube.html", "page.js", "page.css", "zcube.png", "zcube.js"]
 
 # Frames the installed zcube-shot draws again: (arguments, output).
 FRAMES = [

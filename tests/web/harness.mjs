@@ -4,6 +4,7 @@ import {execFileSync} from 'node:child_process';
 import {createReadStream, existsSync, statSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {extname, join, normalize, resolve} from 'node:path';
+import {createGzip} from 'node:zlib';
 
 let chromium;
 try {
@@ -18,6 +19,7 @@ const TYPES = {
   '.css': 'text/css',
   '.js': 'text/javascript',
   '.wasm': 'application/wasm',
+  '.png': 'image/png',
 };
 
 // The strictest policy a host may set that still lets the page run: its
@@ -25,11 +27,22 @@ const TYPES = {
 export const STRICT_POLICY = "default-src 'self'; " +
     "script-src 'self' 'wasm-unsafe-eval'; style-src 'self'";
 
+// DevTools' Fast 3G (562.5 ms latency, 180,000 B/s down, 84,375 B/s up)
+// and the slower CPU of a phone, for the measures of a slow phone.
+export const FAST_3G = {
+  offline: false,
+  latency: 562.5,
+  downloadThroughput: 180000,
+  uploadThroughput: 84375,
+};
+export const CPU_SLOWDOWN = 4;
+
 // Serves the files of `dir` with the strict policy, or `policy`; resolves
 // to the page's address and a close. `missing` names files to answer with
-// 404.
+// 404; with `gzip` each file goes gzipped to a browser that takes it, as a
+// web server's own compression sends it.
 export function servePage(
-    pageDir, {missing = [], policy = STRICT_POLICY} = {}) {
+    pageDir, {missing = [], policy = STRICT_POLICY, gzip = false} = {}) {
   const dir = resolve(pageDir);
   const server = createServer((request, response) => {
     const path =
@@ -41,12 +54,21 @@ export function servePage(
       response.writeHead(404).end();
       return;
     }
+    const zipped =
+        gzip && /\bgzip\b/.test(request.headers['accept-encoding'] ?? '');
     response.writeHead(200, {
       'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream',
       'Cache-Control': 'no-store',
       'Content-Security-Policy': policy,
+      ...(zipped ? {'Content-Encoding': 'gzip', 'Vary': 'Accept-Encoding'} :
+                   {}),
     });
-    createReadStream(file).pipe(response);
+    const content = createReadStream(file);
+    if (zipped) {
+      content.pipe(createGzip({level: 9})).pipe(response);
+    } else {
+      content.pipe(response);
+    }
   });
   return new Promise((resolve, reject) => {
     server.on('error', reject);

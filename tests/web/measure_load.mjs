@@ -5,7 +5,7 @@
 // when the prompt was on the page, in ms from the start of navigation.
 // Prints figures; checks nothing.
 // Usage: node measure_load.mjs PAGE_DIR [RUNS]
-import {launchBrowser, servePage} from './harness.mjs';
+import {CPU_SLOWDOWN, FAST_3G, launchBrowser, servePage} from './harness.mjs';
 
 const [pageDir, runsText = '5'] = process.argv.slice(2);
 if (!pageDir) {
@@ -13,14 +13,6 @@ if (!pageDir) {
   process.exit(2);
 }
 const runs = Number(runsText);
-
-const FAST_3G = {
-  offline: false,
-  latency: 562.5,
-  downloadThroughput: 180000,
-  uploadThroughput: 84375,
-};
-const CPU_SLOWDOWN = 4;
 
 const server = await servePage(pageDir);
 const browser = await launchBrowser();

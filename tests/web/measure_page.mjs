@@ -3,24 +3,33 @@
 // turns (the pointer circles over the canvas for SECONDS): the CPU
 // time of Chromium's processes (DevTools SystemInfo.getProcessInfo), the
 // tab's main thread busy time (Performance.getMetrics TaskDuration) and the
-// pictures drawn. Prints figures; checks nothing.
-// Usage: node measure_page.mjs PAGE_DIR [SECONDS]
+// pictures drawn. The pointer moves on a schedule of 70 moves a second, the
+// rate bench/measure-window.sh turns the window's cube at, so that each
+// picture the VGA's 70 Hz refresh shows is a new one.
+// Prints figures; checks nothing.
+// The viewport is 960x720 unless given, the picture then three times
+// 320x240 as in the window at its first size.
+// Usage: node measure_page.mjs PAGE_DIR [SECONDS] [WIDTHxHEIGHT]
 import {existsSync, readFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {gzipSync} from 'node:zlib';
 
 import {launchBrowser, servePage} from './harness.mjs';
 
-const [pageDir, secondsText = '10'] = process.argv.slice(2);
-if (!pageDir) {
-  console.error('usage: node measure_page.mjs PAGE_DIR [SECONDS]');
+const [pageDir, secondsText = '10', viewportText = '960x720'] =
+    process.argv.slice(2);
+if (!pageDir || !/^\d+x\d+$/.test(viewportText)) {
+  console.error(
+      'usage: node measure_page.mjs PAGE_DIR [SECONDS] [WIDTHxHEIGHT]');
   process.exit(2);
 }
 const seconds = Number(secondsText);
 
 let total = 0, totalGzip = 0;
 // The page's files, whichever of them this build has.
-const FILES = ['zcube.html', 'page.js', 'page.css', 'zcube.js', 'zcube.wasm'];
+const FILES = [
+  'zcube.html', 'page.js', 'page.css', 'zcube.png', 'zcube.js', 'zcube.wasm',
+];
 for (const name of FILES.filter((name) => existsSync(join(pageDir, name)))) {
   const bytes = readFileSync(join(pageDir, name));
   const gzip = gzipSync(bytes, {level: 9}).length;
@@ -36,7 +45,8 @@ console.log(
 
 const server = await servePage(pageDir);
 const browser = await launchBrowser();
-const page = await browser.newPage({viewport: {width: 1280, height: 900}});
+const [width, height] = viewportText.split('x').map(Number);
+const page = await browser.newPage({viewport: {width, height}});
 const browserSession = await browser.newBrowserCDPSession();
 const pageSession = await page.context().newCDPSession(page);
 await pageSession.send('Performance.enable');
@@ -49,15 +59,15 @@ async function sample() {
   }
   const {metrics} = await pageSession.send('Performance.getMetrics');
   const task = metrics.find((m) => m.name === 'TaskDuration').value;
-  const picturesDrawn = await page.evaluate(() => zcube.picturesDrawn);
-  return {cpu, task, picturesDrawn, at: performance.now()};
+  const drawn = await page.evaluate(() => zcube.picturesDrawn);
+  return {cpu, task, drawn, at: performance.now()};
 }
 
 const percent = (busy, elapsed) => `${(100 * busy / elapsed).toFixed(1)} %`;
 function report(start, end) {
   const elapsed = (end.at - start.at) / 1000;
   console.log(`  pictures drawn       ${
-      ((end.picturesDrawn - start.picturesDrawn) / elapsed).toFixed(2)} per second`);
+      ((end.drawn - start.drawn) / elapsed).toFixed(2)} per second`);
   console.log(`  tab main thread busy ${
       percent(end.task - start.task, elapsed)} (TaskDuration)`);
   const busy = (type) => end.cpu[type] - (start.cpu[type] ?? 0);
@@ -93,16 +103,33 @@ await new Promise((done) => setTimeout(done, seconds * 1000));
 console.log(`over ${seconds} s with the cube shown and the pointer still:`);
 report(stillStart, await sample());
 
+// DevTools' own mouse moves each wait for a frame of headless Chromium's
+// 60 Hz, so the moves are made in the page, as pointer events on the
+// schedule.
 const start = await sample();
-for (let step = 0; performance.now() - start.at < seconds * 1000; ++step) {
-  const angle = step * 0.05;
-  await page.mouse.move(
-      box.x + box.width * (0.5 + 0.4 * Math.cos(angle)),
-      box.y + box.height * (0.5 + 0.4 * Math.sin(angle)));
-  await new Promise((done) => setTimeout(done, 20));
-}
+const moves = await page.evaluate(({box, seconds}) => new Promise((done) => {
+  const MOVE_MS = 1000 / 70;
+  const from = performance.now();
+  let step = 0;
+  const move = () => {
+    const angle = step * 0.05;
+    window.dispatchEvent(new PointerEvent('pointermove', {
+      pointerType: 'mouse', isPrimary: true,
+      clientX: box.x + box.width * (0.5 + 0.4 * Math.cos(angle)),
+      clientY: box.y + box.height * (0.5 + 0.4 * Math.sin(angle)),
+    }));
+    ++step;
+    if (performance.now() - from >= seconds * 1000) {
+      done(step);
+    } else {
+      setTimeout(move, Math.max(0, from + step * MOVE_MS - performance.now()));
+    }
+  };
+  move();
+}), {box, seconds});
 const end = await sample();
-console.log(`over ${seconds} s with the cube turning:`);
+console.log(`over ${seconds} s with the cube turning (${
+    (moves / seconds).toFixed(1)} moves a second):`);
 report(start, end);
 
 await browser.close();

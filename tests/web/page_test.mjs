@@ -10,6 +10,8 @@ import {join, resolve} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {pathToFileURL} from 'node:url';
 
+import {PNG} from 'pngjs';
+
 import {launchBrowser, servePage, STRICT_POLICY} from './harness.mjs';
 
 const [pageDir, shot] = process.argv.slice(2);
@@ -53,6 +55,39 @@ function expectedPicture(yaw, pitch, scratch) {
     rgba[4 * i + 3] = 255;
   });
   return rgba;
+}
+
+// zcube-shot's frame enlarged `scale` times at 4:3 (--scale N --aspect), as
+// RGBA bytes, with its width and height.
+function expectedScaled(yaw, pitch, scale, scratch) {
+  const png = join(scratch, `${yaw}-${pitch}-${scale}.png`);
+  execFileSync(shot, [
+    String(yaw),
+    String(pitch),
+    '-o',
+    png,
+    '--scale',
+    String(scale),
+    '--aspect',
+  ]);
+  return PNG.sync.read(readFileSync(png));
+}
+
+// The canvas's pixels, as RGBA bytes.
+async function canvasData(page) {
+  return Buffer.from(
+      await page.evaluate(() => {
+        const canvas = document.getElementById('picture');
+        const data = canvas.getContext('2d')
+                         .getImageData(0, 0, canvas.width, canvas.height)
+                         .data;
+        let text = '';
+        for (let i = 0; i < data.length; i += 0x8000) {
+          text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+        }
+        return btoa(text);
+      }),
+      'base64');
 }
 
 let browser, server, scratch;
@@ -120,16 +155,30 @@ async function pixelCentre(page, column, row) {
   };
 }
 
-// Waits until the canvas holds `rgba`; on a time-out, says how far off the
-// last picture was.
+// Waits until the canvas holds the 320x200 `rgba` scaled to its size, each
+// canvas pixel showing the source pixel under its centre; on a time-out,
+// says how far off the last picture was.
 async function waitForPicture(page, rgba, what) {
   await page.evaluate((base64) => {
     const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-    const context = document.getElementById('picture').getContext('2d');
+    const canvas = document.getElementById('picture');
+    const context = canvas.getContext('2d');
+    const under = (p, size, source) =>
+        Math.floor((2 * p + 1) * source / (2 * size));
     window.pictureMismatch = () => {
-      const data = context.getImageData(0, 0, 320, 200).data;
+      const {width, height} = canvas;
+      const data = context.getImageData(0, 0, width, height).data;
       let wrong = 0;
-      for (let i = 0; i < data.length; ++i) wrong += data[i] !== bytes[i];
+      for (let r = 0; r < height; ++r) {
+        const row = under(r, height, 200) * 320;
+        for (let c = 0; c < width; ++c) {
+          const from = 4 * (row + under(c, width, 320));
+          const to = 4 * (r * width + c);
+          for (let i = 0; i < 4; ++i) {
+            wrong += data[to + i] !== bytes[from + i];
+          }
+        }
+      }
       return wrong;
     };
   }, rgba.toString('base64'));
@@ -159,7 +208,9 @@ describe('zcube page', () => {
       'an arrow key continues; the pointer turns the cube; a held button ' +
           'ends the run',
       async () => {
-        const {page, problems} = await openPage();
+        // Room past the picture's corner, which is four times 320x240.
+        const {page, problems} =
+            await openPage({viewport: {width: 1400, height: 1000}});
         await page.keyboard.press('ArrowLeft');
         await waitForGraphics(page);
 
@@ -170,7 +221,7 @@ describe('zcube page', () => {
           {column: 16, row: 32, yaw: 32, pitch: 32},
           {column: 200, row: 100, yaw: 144, pitch: 100},
           {column: 150, row: 7, yaw: 44, pitch: 7},
-          {column: 340, row: 215, yaw: 638 & 255, pitch: 199},
+          {column: 330, row: 203, yaw: 638 & 255, pitch: 199},
         ];
         for (const {column, row, yaw, pitch} of places) {
           const {x, y} = await pixelCentre(page, column, row);
@@ -564,33 +615,54 @@ describe('zcube page for every visitor', () => {
     await page.close();
   });
 
-  test('under the strict policy nothing of the page is blocked', async () => {
-    const page = await browser.newPage();
-    page.setDefaultTimeout(WAIT_MS);
-    await page.addInitScript(() => {
-      window.blocked = [];
-      document.addEventListener('securitypolicyviolation', (event) => {
-        blocked.push(`${event.effectiveDirective} ${event.blockedURI}`);
+  test(
+      'under the strict policy nothing of the page is blocked, nothing ' +
+          'is missing and the console stays empty',
+      async () => {
+        const page = await browser.newPage();
+        page.setDefaultTimeout(WAIT_MS);
+        const said = [];
+        page.on('console', (message) => said.push(message.text()));
+        page.on('pageerror', (error) => said.push(String(error)));
+        page.on('response', (response) => {
+          if (response.status() >= 400)
+            said.push(`${response.status()} ${response.url()}`);
+        });
+        await page.addInitScript(() => {
+          window.blocked = [];
+          document.addEventListener('securitypolicyviolation', (event) => {
+            blocked.push(`${event.effectiveDirective} ${event.blockedURI}`);
+          });
+        });
+        const response = await page.goto(server.url);
+        assert.equal(
+            response.headers()['content-security-policy'], STRICT_POLICY);
+        await page.waitForFunction(
+            () => document.getElementById('text').textContent.includes(
+                'Press any key'));
+        // The style sheet applies; nothing was refused, not even the
+        // runtime's fetch of its WebAssembly as a data: address.
+        assert.equal(
+            await page.evaluate(
+                () => getComputedStyle(document.getElementById('text'))
+                          .whiteSpace),
+            'pre');
+        assert.deepEqual(await page.evaluate(() => blocked), []);
+        // The icon asked for is there (no 404), and is the programs' own.
+        const icon = await page.evaluate(
+            () => document.querySelector('link[rel=icon]').href);
+        const iconResponse = await page.request.get(icon);
+        assert.equal(iconResponse.status(), 200);
+        const own = join(scratch, 'icon.png');
+        execFileSync(shot, ['32', '216', '--icon', '32', '-o', own]);
+        assert.ok(
+            (await iconResponse.body()).equals(readFileSync(own)),
+            'the icon is not zcube-shot 32 216 --icon 32');
+        await page.keyboard.press('Enter');
+        await waitForGraphics(page);
+        assert.deepEqual(said, []);
+        await page.close();
       });
-    });
-    const response = await page.goto(server.url);
-    assert.equal(
-        response.headers()['content-security-policy'], STRICT_POLICY);
-    await page.waitForFunction(
-        () => document.getElementById('text').textContent.includes(
-            'Press any key'));
-    // The style sheet applies; no script or style was refused. (This
-    // emscripten first tries to fetch the WebAssembly embedded in zcube.js
-    // as a data: address, which the policy refuses, and then decodes it.)
-    assert.equal(
-        await page.evaluate(
-            () => getComputedStyle(document.getElementById('text')).whiteSpace),
-        'pre');
-    const refused = (await page.evaluate(() => blocked))
-                        .filter((what) => what !== 'connect-src data');
-    assert.deepEqual(refused, []);
-    await page.close();
-  });
 
   test(
       'a screen reader finds the prompt in a live region and a named ' +
@@ -644,9 +716,9 @@ describe('zcube page for every visitor', () => {
       zcube.rests = rests;
       zcube.drawn = [];
       const show = zcube.showPicture;
-      zcube.showPicture = function(rgba) {
+      zcube.showPicture = function(rgba, ...place) {
         const before = this.picturesDrawn;
-        show.call(this, rgba);
+        show.call(this, rgba, ...place);
         if (this.picturesDrawn === before) return;
         let hash = 2166136261;
         for (const byte of rgba) hash = Math.imul(hash ^ byte, 16777619);
@@ -695,5 +767,281 @@ describe('zcube page for every visitor', () => {
             computing.pollsWhileStill.every((polls) => polls > 10),
             `computing: ${computing.pollsWhileStill} polls in 0.5 s`);
         assert.deepEqual(resting.pollsWhileStill, [0, 0, 0]);
+      });
+});
+
+// The picture in the largest 4:3 area of the viewport, one canvas pixel to
+// each device pixel it covers, as the screen shows it: at 1920x1080 all of
+// 1440x1080; where a whole multiple of 320x240 loses at most 1/16 of the
+// width it is taken instead, exactly zcube-shot's --scale N --aspect.
+const PICTURE_SIZES = [
+  {
+    name: '1920x1080',
+    screen: {viewport: {width: 1920, height: 1080}},
+    size: [1440, 1080]
+  },
+  {
+    name: '1400x1000, four times',
+    screen: {viewport: {width: 1400, height: 1000}},
+    size: [1280, 960],
+    times: 4
+  },
+  {
+    name: 'phone at 1.75 device pixels a pixel, twice',
+    screen: touchScreen({width: 390, height: 844}, 1.75),
+    size: [640, 480],
+    times: 2
+  },
+  {
+    name: 'phone on its side at 3',
+    screen: touchScreen({width: PHONE.height, height: PHONE.width}, 3),
+    size: [1560, 1170]
+  },
+];
+
+describe('zcube page: the picture as large as the screen', () => {
+  for (const {name, screen, size, times} of PICTURE_SIZES) {
+    test(
+        `${name}: ${size.join('x')} device pixels, each by its centre`,
+        async () => {
+          const {page, problems} = await openPage(screen);
+          await page.keyboard.press('Enter');
+          await waitForGraphics(page);
+          const {x, y} = await pixelCentre(page, 100, 60);
+          await page.mouse.move(x, y);
+          await waitForPicture(
+              page, expectedPicture(200, 60, scratch), `${name}: yaw 200`);
+          const shown = await page.evaluate(() => {
+            const canvas = document.getElementById('picture');
+            const box = canvas.getBoundingClientRect();
+            return {
+              width: canvas.width,
+              height: canvas.height,
+              ratio: devicePixelRatio,
+              box: {x: box.x, y: box.y, width: box.width, height: box.height},
+            };
+          });
+          assert.deepEqual([shown.width, shown.height], size, name);
+          const {viewport} = screen;
+          const device = (css) => css * shown.ratio;
+          assert.ok(
+              Math.abs(device(shown.box.width) - size[0]) < 0.5 &&
+                  Math.abs(device(shown.box.height) - size[1]) < 0.5,
+              `${name}: canvas box ${JSON.stringify(shown.box)}`);
+          assert.ok(onScreen(shown.box, viewport), `${name}: off the screen`);
+          // At whole device pixels, and centred within the few that put it
+          // at an offset layout holds exactly.
+          const left = device(shown.box.x), top = device(shown.box.y);
+          assert.ok(
+              Number.isInteger(left) && Number.isInteger(top),
+              `${name}: at ${left}, ${top} device pixels`);
+          const off = (start, length, room) =>
+              Math.abs(device(2 * start + length - room)) / 2;
+          assert.ok(
+              off(shown.box.x, shown.box.width, viewport.width) <= 4 &&
+                  off(shown.box.y, shown.box.height, viewport.height) <= 4,
+              `${name}: not centred`);
+          // The screen shows the canvas as it is, pixel for pixel (the touch
+          // hint over it put aside).
+          await page.evaluate(() => {
+            document.getElementById('turn').style.visibility = 'hidden';
+          });
+          const canvasBytes = await canvasData(page);
+          const screenshot =
+              PNG.sync.read(await page.screenshot({scale: 'device'}));
+          let wrong = 0;
+          for (let r = 0; r < size[1]; ++r) {
+            for (let c = 0; c < size[0]; ++c) {
+              const from = 4 * (r * size[0] + c);
+              const to = 4 * ((r + top) * screenshot.width + c + left);
+              for (let i = 0; i < 3; ++i) {
+                wrong += canvasBytes[from + i] !== screenshot.data[to + i];
+              }
+            }
+          }
+          assert.equal(wrong, 0, `${name}: the screen differs from the canvas`);
+          if (times) {
+            const want = expectedScaled(200, 60, times, scratch);
+            assert.equal(want.width, size[0]);
+            assert.ok(
+                canvasBytes.equals(want.data),
+                `${name}: not zcube-shot's --scale ${times} --aspect`);
+          }
+          assert.deepEqual(problems, []);
+          await page.close();
+        });
+  }
+});
+
+// What the field's audits of the page found, each mended.
+describe('zcube page as audited', () => {
+  test(
+      'zoom is allowed at the prompt: the viewport forbids none and a ' +
+          'pinch zooms; the picture still does not',
+      async () => {
+        const screen = SCREENS[0];
+        const {page, problems} = await openPage(screen);
+        const allowed = await page.evaluate(
+            () => ({
+              viewport: document.querySelector('meta[name=viewport]').content,
+              touchAction: getComputedStyle(document.body).touchAction,
+            }));
+        assert.doesNotMatch(
+            allowed.viewport, /user-scalable\s*=\s*(no|0)|maximum-scale/);
+        assert.notEqual(allowed.touchAction, 'none');
+        const touch = fingers(page);
+        const pinch = async (x, y) => {
+          const first = {x: x - 20, y, id: 0};
+          const second = {x: x + 20, y, id: 1};
+          await touch('touchStart', [first]);
+          await touch('touchStart', [first, second]);
+          for (let step = 1; step <= 10; ++step) {
+            await touch('touchMove', [
+              {...first, x: first.x - 12 * step, y: first.y - 20 * step},
+              {...second, x: second.x + 12 * step, y: second.y + 20 * step},
+            ]);
+          }
+          await touch('touchEnd');
+          await sleep(300);
+          return page.evaluate(() => visualViewport.scale);
+        };
+        const {width, height} = screen.viewport;
+        assert.ok(await pinch(width / 2, height / 2) > 1, 'no zoom');
+        const now = Date.now() / 1000;
+        await touch('touchStart', [{x: 30, y: 30, id: 0}], now);
+        await touch('touchEnd', [], now + 0.05);
+        await waitForGraphics(page);
+        await page.waitForFunction(() => visualViewport.scale === 1);
+        assert.equal(await pinch(width / 2, height / 2), 1);
+        assert.deepEqual(await modes(page), [GRAPHICS_MODE]);
+        assert.doesNotMatch(
+            await page.evaluate(
+                () => document.querySelector('meta[name=viewport]').content),
+            /maximum-scale/);
+        assert.deepEqual(problems, []);
+        await page.close();
+      });
+
+  test(
+      'on a touch screen the cube says how it is turned until the first ' +
+          'drag, and offers full screen without ending the run',
+      async () => {
+        const screen = SCREENS[0];
+        const {page, problems} = await openPage(screen);
+        const touch = fingers(page);
+        await page.tap('#text');
+        await waitForGraphics(page);
+        assert.equal(await shown(page, '#turn'), true);
+        assert.match(
+            await page.textContent('#turn'), /Drag to turn.*tap to end/);
+        const at = (column, row) =>
+            pixelCentre(page, column, row).then(({x, y}) => ({x, y, id: 0}));
+        // A tap on the full screen control is not a tap on the cube.
+        assert.equal(await shown(page, '#full'), true);
+        await page.tap('#full');
+        await page.waitForFunction(() => document.fullscreenElement !== null);
+        await sleep(300);
+        assert.deepEqual(await modes(page), [GRAPHICS_MODE]);
+        assert.equal(await shown(page, '#turn'), true);
+        await touch('touchStart', [await at(20, 20)]);
+        for (let step = 1; step <= 5; ++step) {
+          await touch('touchMove', [await at(20 + 10 * step, 20 + 5 * step)]);
+        }
+        await touch('touchEnd');
+        assert.equal(await shown(page, '#turn'), false);
+        assert.deepEqual(await modes(page), [GRAPHICS_MODE]);
+        assert.deepEqual(problems, []);
+        await page.close();
+      });
+
+  test(
+      'Alt+Enter toggles full screen and is no key for the program; ' +
+          'with a mouse there is no touch hint',
+      async () => {
+        const {page, problems} = await openPage();
+        await page.keyboard.press('Alt+Enter');
+        await page.waitForFunction(() => document.fullscreenElement !== null);
+        await sleep(200);
+        assert.deepEqual(await modes(page), []);
+        await page.keyboard.press('Enter');
+        await waitForGraphics(page);
+        assert.equal(await shown(page, '#turn'), false);
+        assert.equal(await shown(page, '#full'), false);
+        await page.keyboard.press('Alt+Enter');
+        await page.waitForFunction(() => document.fullscreenElement === null);
+        assert.deepEqual(await modes(page), [GRAPHICS_MODE]);
+        assert.deepEqual(problems, []);
+        await page.close();
+      });
+
+  test(
+      'with JavaScript off the page says so alone, in the middle', async () => {
+        const context = await browser.newContext(
+            {javaScriptEnabled: false, viewport: {width: 1280, height: 900}});
+        const page = await context.newPage();
+        await page.goto(server.url);
+        assert.equal(await shown(page, '#loading'), false);
+        assert.equal(await shown(page, '#text'), false);
+        const box = await page.locator('noscript p').boundingBox();
+        assert.ok(box, 'no message');
+        const middle = box.y + box.height / 2;
+        assert.ok(Math.abs(middle - 450) < 100, `message at ${box.y}`);
+        await context.close();
+      });
+
+  test('without zcube.js a touch screen is not told to tap', async () => {
+    const host = await servePage(pageDir, {missing: ['zcube.js']});
+    try {
+      const page = await browser.newPage(SCREENS[0]);
+      page.setDefaultTimeout(WAIT_MS);
+      await page.goto(host.url);
+      await page.waitForFunction(
+          () =>
+              /did not load/.test(document.getElementById('text').textContent));
+      assert.equal(await shown(page, '#hint'), false);
+      assert.equal(await shown(page, '#loading'), false);
+      await page.close();
+    } finally {
+      await host.close();
+    }
+  });
+
+  test(
+      'the hint and "Start again" follow the last line; the button is dark',
+      async () => {
+        const lastLineBottom = (page) => page.evaluate(() => {
+          const node = document.getElementById('text').firstChild;
+          const range = document.createRange();
+          const end = node.data.trimEnd().length;
+          range.setStart(node, end - 1);
+          range.setEnd(node, end);
+          return range.getBoundingClientRect().bottom;
+        });
+        const {page, problems} = await openPage(SCREENS[3]);
+        const hint = await page.locator('#hint').boundingBox();
+        const prompt = await lastLineBottom(page);
+        assert.ok(
+            hint.y >= prompt && hint.y - prompt < 50,
+            `hint at ${hint.y}, last line ends at ${prompt}`);
+        await page.tap('#text');
+        await waitForGraphics(page);
+        const {x, y} = await pixelCentre(page, 160, 100);
+        const now = Date.now() / 1000;
+        const touch = fingers(page);
+        await touch('touchStart', [{x, y, id: 0}], now);
+        await touch('touchEnd', [], now + 0.05);
+        await waitForEnd(page, [GRAPHICS_MODE, TEXT_MODE]);
+        const again = await page.locator('#again').boundingBox();
+        const end = await lastLineBottom(page);
+        assert.ok(
+            again.y >= end && again.y - end < 60,
+            `"Start again" at ${again.y}, last line ends at ${end}`);
+        const colour = await page.evaluate(
+            () => getComputedStyle(document.getElementById('again'))
+                      .backgroundColor);
+        const [red, green, blue] = colour.match(/\d+/g).map(Number);
+        assert.ok(red + green + blue < 3 * 128, `button ${colour}`);
+        assert.deepEqual(problems, []);
+        await page.close();
       });
 });
