@@ -1,69 +1,28 @@
 #include "platform/linux/front_end.h"
 
 #include <cstdio>
-#include <string>
 
+#include "platform/desktop/front_end.h"
 #include "platform/linux/terminal.h"
 #include "platform/linux/window.h"
-#include "platform/virtual/front_end_hooks.h"
-
-constexpr uint8_t GRAPHICS_MODE = 0x13;
-constexpr uint16_t STOP_BUTTONS = 1;  // as if the left button were pressed
-constexpr uint16_t ENTER_KEY = 13;
-
-// The window did not open, could not show the picture or lost its
-// display: the run ends, with status 1.
-static bool window_failed = false;
-
-static void report_window_failure(const std::string& error) {
-  std::fprintf(stderr, "zcube: %s\n", error.c_str());
-  window_failed = true;
-}
 
 void connect_front_end(virtual_pc& pc, bool keys_without_terminal) {
-  open_terminal();
-  front_end_hooks hooks;
-  hooks.console_sink = write_console;
-  if (keys_without_terminal) {
-    hooks.key_source = [] { return ENTER_KEY; };
-  } else {
-    hooks.key_source = read_terminal_key;
-  }
-  hooks.on_mode_set = [](uint8_t mode) {
-    if (mode != GRAPHICS_MODE) {
-      close_window();
-      return;
-    }
-    std::string error;
-    if (!open_window(error)) report_window_failure(error);
-  };
-  hooks.on_refresh = [](const shown_frame& frame) { show_picture(frame); };
-  // The window's events are handled at the program's mouse poll, so they
-  // are never more than a frame old. A closed window, a stop signal or a
-  // window that would not open end the run the way a button does, so that
-  // it leaves through its own shutdown.
-  hooks.poll_mouse = [](mouse_device& mouse) {
-    window_input input = poll_window();
-    mouse.move_to(input.position.x, input.position.y);
-    mouse.current.buttons = input.buttons;
-    if (input.failed) window_failed = true;
-    if (input.closed || stop_signal() || window_failed) {
-      mouse.current.buttons |= STOP_BUTTONS;
-    }
-  };
-  // With the cube at rest the program waits here instead of computing
-  // frames that repeat the picture: for the pointer, a button or the
-  // window's events, longer than to the next refresh where the window
-  // notices the pointer's moves itself.
-  hooks.wait_for_input = [](int64_t most_ns) {
-    return wait_for_window_event(int((most_ns + 999'999) / 1'000'000));
-  };
-  attach_front_end(pc, hooks);
+  desktop_parts parts{};
+  parts.open_console = open_terminal;
+  parts.write_console = write_console;
+  parts.read_key = read_terminal_key;
+  parts.stop_signal = stop_signal;
+  parts.open_window = open_window;
+  parts.close_window = close_window;
+  parts.show_picture = show_picture;
+  parts.poll_window = poll_window;
+  parts.wait_for_window_event = wait_for_window_event;
+  connect_desktop(pc, parts, keys_without_terminal);
 }
 
 int finish_front_end() {
   stop_video();
   std::fflush(stdout);
   if (int signal = stop_signal()) end_by_signal(signal);
-  return window_failed ? 1 : 0;
+  return desktop_window_failed() ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/desktop/front_end.h"
 #include "platform/desktop/window_geometry.h"
 #include "platform/virtual/screen.h"
 
@@ -32,12 +33,6 @@ void show_picture(const shown_frame& frame);
 // picture could not be shown, which has then been printed as a
 // `zcube: ...` line. Losing an X server ends the process at once
 // (x11_window.h); losing a Wayland compositor sets `failed`.
-struct window_input {
-  driver_position position;
-  uint16_t buttons;  // bit 0 left, bit 1 right, bit 2 middle
-  bool closed;
-  bool failed;
-};
 window_input poll_window();
 
 // Waits until the window has an event, the pointer moves or a button

@@ -374,8 +374,9 @@ window_input poll_window() {
 // Over the window the pointer's moves wake a wait.
 constexpr DWORD LONGEST_WAIT_MS = 250;
 
-void wait_for_window_event(int timeout_ms) {
+bool wait_for_window_event(int timeout_ms) {
   DWORD wait = pointer_over_window ? LONGEST_WAIT_MS : DWORD(timeout_ms);
   MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT,
                               MWMO_INPUTAVAILABLE);
+  return true;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/desktop/front_end.h"
 #include "platform/desktop/window_geometry.h"
 #include "platform/virtual/screen.h"
 
@@ -28,16 +29,11 @@ void show_picture(const shown_frame& frame);
 // it is on the screen, and a button pressed since the last call as
 // pressed. `closed` once the window was closed; `failed` once the picture
 // could not be shown, which has then been printed as a `zcube: ...` line.
-struct window_input {
-  driver_position position;
-  uint16_t buttons;  // bit 0 left, bit 1 right, bit 2 middle
-  bool closed;
-  bool failed;
-};
 window_input poll_window();
 
 // Waits until the window has a message (a move of the pointer over it, a
 // button) or `timeout_ms` have passed. Moves outside the window send no
 // message, so while the pointer is outside the caller's timeout holds;
-// over the window the wait may last up to a quarter of a second.
-void wait_for_window_event(int timeout_ms);
+// over the window the wait may last up to a quarter of a second. Always
+// true: the window redraws itself from its last picture when uncovered.
+bool wait_for_window_event(int timeout_ms);
