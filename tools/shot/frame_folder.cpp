@@ -133,7 +133,8 @@ bool frame_folder::open(const std::string& path) {
     // A link to nothing makes its target, as a file written through it
     // would.
     std::string target;
-    if (errno != ENOENT || !follow_links(path_, target) ||
+    int descriptor;
+    if (errno != ENOENT || !follow_links(path_, target, descriptor) ||
         (folder_ = open_folder_of(target, base_)) < 0)
       return fail("create the folder", path_);
   }
@@ -162,7 +163,6 @@ bool frame_folder::add(const shown_frame& frame) {
     errno = ENOMEM;
     return fail("write", shown_name);
   }
-  note_frame_started(written_);
   int fd = openat(temporary_fd_, name,
                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return fail("write", shown_name);

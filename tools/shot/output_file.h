@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -40,15 +41,13 @@ class output_file {
   // written and the temporary file is gone.
   bool open(const std::string& name);
   bool write(const uint8_t* bytes, size_t count);  // buffered
-  // Writes out what is buffered.
-  bool flush();
-  // Writes what is buffered and puts the file in place.
-  bool finish();
-  // A failure with the reason `error` (an errno value) found by the caller.
-  bool fail(int error);
+  bool flush();   // writes out what is buffered
+  bool finish();  // writes what is buffered and puts the file in place
+  // A failure with the reason `error`, an errno value.
+  bool fail(int error = errno);
 
  private:
-  bool fail();  // with errno
+  bool write_through(int fd);
   bool open_in_place(int folder, const char* name, const struct stat& status);
   void discard();
 
@@ -58,8 +57,7 @@ class output_file {
   bool replaces_ = false;
   bool unnamed_ = false;     // the temporary is an unnamed file
   char temporary_[32] = "";  // the name of a temporary that has one
-  int fd_ = -1;
-  bool own_fd_ = false;
+  int fd_ = -1;  // of our own: a descriptor written through is duplicated
   bool failed_ = false;
   std::vector<uint8_t> buffer_;
 };
@@ -79,9 +77,12 @@ void report_system_error(const char* what, const std::string& name);
 bool write_all(int fd, const uint8_t* bytes, size_t count);
 
 // `path` with the symbolic links of its last part followed, as opening it
-// would follow them; a link to nothing gives the name it points to. False
-// with errno set on a loop of links.
-bool follow_links(const std::string& path, std::string& target);
+// would follow them, as far as a name for one of the process's descriptors,
+// whose number goes to `descriptor` (-1 when there is none on the way); a
+// link to nothing gives the name it points to. False with errno set on a
+// loop of links.
+bool follow_links(const std::string& path, std::string& target,
+                  int& descriptor);
 
 // Opens the folder of `path` and gives the last part of `path` in `base`;
 // -1 with errno set when the folder cannot be opened.
@@ -93,5 +94,5 @@ constexpr char TEMPORARY_PREFIX[] = ".zcube-shot.";
 constexpr size_t TEMPORARY_NAME_SIZE = 32;
 // Fills `name` with a fresh temporary name until `make` makes the entry
 // (false with errno EEXIST means the name is taken); false with errno set
-// when it cannot.
+// and `name` empty when it cannot.
 bool make_temporary(char* name, const std::function<bool(const char*)>& make);

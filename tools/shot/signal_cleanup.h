@@ -7,8 +7,6 @@
 
 #include <signal.h>
 
-#include <cstddef>
-
 // Catches the signals whose default action ends the process and that can be
 // caught (hang-up, interrupt, quit, termination, broken pipe, alarms, user
 // signals, CPU and file size limits); a signal ignored at start stays
@@ -17,10 +15,9 @@ void install_signal_cleanup();
 
 // From now on a fatal signal removes the entry `name` of the folder open at
 // `folder`: a file, or with `frames` >= 0 the temporary frame folder open
-// there, after the frames numbered below the count note_frame_started
-// gives, named with the fewest digits.
+// there, after the frames written in it from frame 0 on, with the fewest
+// digits.
 void remove_on_signal(int folder, const char* name, int frames = -1);
-void note_frame_started(size_t index);
 void remove_nothing_on_signal();
 
 // Ends the process quietly, as a closed pipe ends the tools of a pipeline:
