@@ -13,6 +13,7 @@
 // in a folder is put back, or finished, before anything else is done there.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 
@@ -34,11 +35,13 @@ class frame_folder {
   // Names the frames with as many digits as their number needs and puts
   // them in place.
   bool finish();
-  // A failure with the reason `error` (an errno value) found by the caller.
-  bool fail(int error);
+  // A failure with the reason `error`, an errno value.
+  bool fail(int error = errno);
 
  private:
-  bool fail(const char* what, const std::string& name);
+  // Says "cannot WHAT NAME: REASON" once, and discards the run.
+  bool fail(const std::string& name, const char* what = "write",
+            int error = errno);
   bool swap_in();
   void discard();
 
