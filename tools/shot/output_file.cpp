@@ -133,8 +133,7 @@ static int descriptor_on(const struct stat& status) {
   int found = -1;
   while (const dirent* entry = readdir(listing)) {
     int fd = std::atoi(entry->d_name);
-    if (entry->d_name[0] >= '0' && entry->d_name[0] <= '9' &&
-        fd != dirfd(listing) && matches(fd)) {
+    if (entry->d_name[0] != '.' && fd != dirfd(listing) && matches(fd)) {
       found = fd;
       break;
     }
@@ -212,7 +211,6 @@ bool output_file::open(const std::string& name) {
   }
   if (regular && !replaceable(folder_, base_.c_str(), status))
     return open_in_place(folder_, base_.c_str(), status);
-  replaces_ = exists;
   fd_ = openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   unnamed_ = fd_ >= 0;
   if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
@@ -281,9 +279,8 @@ bool output_file::finish() {
       return false;
     }
     // A new file is linked straight into place; one that replaces another
-    // (or appeared meanwhile) gets a name first, renamed over the other.
-    if (!(unnamed_ && !replaces_ &&
-          link_unnamed(fd_, folder_, base_.c_str()))) {
+    // gets a name first, renamed over the other.
+    if (!(unnamed_ && link_unnamed(fd_, folder_, base_.c_str()))) {
       if (unnamed_ && !make_temporary(temporary_, [&](const char* temporary) {
             return link_unnamed(fd_, folder_, temporary);
           }))
@@ -292,7 +289,6 @@ bool output_file::finish() {
         return fail();
     }
     temporary_[0] = '\0';
-    unnamed_ = false;
     remove_nothing_on_signal();
     held.keep();
   }

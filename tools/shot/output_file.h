@@ -13,22 +13,18 @@
 // An output file. A regular file or a new name is written to an unnamed
 // file in its folder and linked into place when complete, so that a reader
 // never sees it half-written and a failure or a kill leaves it as it was;
-// the replacement keeps the permissions, and where the user may set them
-// the owner and group, of the file it replaces. A regular file that may be
-// written but not replaced (its folder takes no new file, or is sticky and
-// not the user's, or it is a mount point) is rewritten in place instead. A
-// symbolic link is followed first, so that its target is replaced and the
-// link stays. Once its folder is open, every step goes through that
-// folder's descriptor, so no name is looked up twice.
+// it keeps the permissions, and where the user may set them the owner and
+// group, of the file it replaces. A regular file that may be written but
+// not replaced (a mount point, or its folder takes no new file, or is
+// sticky and not the user's) is rewritten in place instead. A symbolic link
+// is followed, so that its target is replaced. Once the folder is open,
+// every step goes through its descriptor, so no name is looked up twice.
 //
 // A name for one of the process's open descriptors ("-", /dev/stdout,
-// /dev/stderr, /dev/fd/N, /proc/self/fd/N, a link to one of them, or any
-// path to the file a descriptor open for writing has open) is written
-// through that descriptor, from where it stands and appending where it
-// appends; a descriptor open only for reading is refused. Anything else
-// that exists (a FIFO, a terminal, a device) is written straight. A regular
-// file that may not be written is refused, as a writable-file check would
-// refuse it.
+// /dev/fd/N, /proc/self/fd/N, a link to one of them, or any path to the
+// file a descriptor open for writing has open) is written through it, from
+// where it stands; one open only for reading is refused. Anything else that
+// exists (a FIFO, a terminal, a device) is written straight.
 class output_file {
  public:
   output_file() = default;
@@ -37,8 +33,7 @@ class output_file {
   output_file& operator=(const output_file&) = delete;
 
   // Each call below says on stderr what failed ("cannot write NAME:
-  // REASON"), once, and returns false; after a failure nothing more is
-  // written and the temporary file is gone.
+  // REASON"), once, and returns false; then the temporary file is gone.
   bool open(const std::string& name);
   bool write(const uint8_t* bytes, size_t count);  // buffered
   bool flush();   // writes out what is buffered
@@ -51,10 +46,9 @@ class output_file {
   bool open_in_place(int folder, const char* name, const struct stat& status);
   void discard();
 
-  std::string name_;  // as given, for messages
-  int folder_ = -1;   // of the file replaced or made
-  std::string base_;  // its name there
-  bool replaces_ = false;
+  std::string name_;         // as given, for messages
+  int folder_ = -1;          // of the file replaced or made
+  std::string base_;         // its name there
   bool unnamed_ = false;     // the temporary is an unnamed file
   char temporary_[32] = "";  // the name of a temporary that has one
   int fd_ = -1;  // of our own: a descriptor written through is duplicated
