@@ -202,11 +202,9 @@ bool frame_folder::finish() {
          renameat(folder_, temporary_, folder_, base_.c_str()) != 0))
       return fail(path_, "create the folder");
   }
-  held.keep();
-  close(temporary_fd_);
-  temporary_fd_ = -1;
   temporary_[0] = '\0';
   remove_nothing_on_signal();
+  held.keep();
   return true;
 }
 

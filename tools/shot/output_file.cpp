@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <random>
 
 #include "tools/shot/signal_cleanup.h"
 
@@ -37,14 +37,10 @@ bool write_all(int fd, const uint8_t* bytes, size_t count) {
 }
 
 bool make_temporary(char* name, const std::function<bool(const char*)>& make) {
-  static unsigned seed = unsigned(getpid()) * 2654435761u ^ unsigned(time(0));
-  const char LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  static std::mt19937 random{std::random_device{}()};
   for (int tries = 0; tries < 100; ++tries) {
-    std::snprintf(name, TEMPORARY_NAME_SIZE, "%sXXXXXX", TEMPORARY_PREFIX);
-    for (char* p = name + sizeof TEMPORARY_PREFIX - 1; *p; ++p) {
-      seed = seed * 1103515245u + 12345u;
-      *p = LETTERS[(seed >> 16) % (sizeof LETTERS - 1)];
-    }
+    std::snprintf(name, TEMPORARY_NAME_SIZE, "%s%06x", TEMPORARY_PREFIX,
+                  unsigned(random() & 0xFFFFFF));
     if (make(name)) return true;
     if (errno != EEXIST) break;
   }

@@ -82,8 +82,8 @@ bool follow_links(const std::string& path, std::string& target,
 // -1 with errno set when the folder cannot be opened.
 int open_folder_of(const std::string& path, std::string& base);
 
-// Temporary files and folders have hidden names of this prefix and a
-// random part: ".zcube-shot.XXXXXX", short enough beside any name.
+// Temporary files and folders have hidden names of this prefix and six
+// random hex digits: ".zcube-shot.XXXXXX", short enough beside any name.
 constexpr char TEMPORARY_PREFIX[] = ".zcube-shot.";
 constexpr size_t TEMPORARY_NAME_SIZE = 32;
 // Fills `name` with a fresh temporary name until `make` makes the entry
