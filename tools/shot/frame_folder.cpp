@@ -97,8 +97,6 @@ static void remove_stale_temporaries(int folder, bool output) {
   }
 }
 
-frame_folder::~frame_folder() { discard(); }
-
 bool frame_folder::fail(const std::string& name, const char* what, int error) {
   errno = error;
   if (!failed_) report_system_error(what, name);

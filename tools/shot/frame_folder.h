@@ -22,7 +22,7 @@
 class frame_folder {
  public:
   frame_folder() = default;
-  ~frame_folder();  // discards what was not finished
+  ~frame_folder() { discard(); }  // of what was not finished
   frame_folder(const frame_folder&) = delete;
   frame_folder& operator=(const frame_folder&) = delete;
 

@@ -26,10 +26,8 @@ void report_system_error(const char* what, const std::string& name) {
 bool write_all(int fd, const uint8_t* bytes, size_t count) {
   while (count > 0) {
     ssize_t done = ::write(fd, bytes, count);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) return false;
     bytes += done;
     count -= size_t(done);
   }
@@ -85,10 +83,9 @@ bool follow_links(const std::string& path, std::string& target,
     }
     std::string link(text, size_t(length));
     size_t slash = target.rfind('/');
-    if (link[0] == '/' || slash == std::string::npos)
-      target = link;
-    else
-      target = target.substr(0, slash + 1) + link;
+    target = link[0] == '/' || slash == std::string::npos
+                 ? link
+                 : target.substr(0, slash + 1) + link;
   }
   errno = ELOOP;
   return false;
@@ -155,8 +152,6 @@ static bool replaceable(int folder, const char* name,
   return !(folder_status.st_mode & S_ISVTX) || user == 0 ||
          user == status.st_uid || user == folder_status.st_uid;
 }
-
-output_file::~output_file() { discard(); }
 
 // Writes the file `status` describes where it is, from its start; a
 // regular one one run at a time, cut to what this run writes.

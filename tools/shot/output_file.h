@@ -28,7 +28,7 @@
 class output_file {
  public:
   output_file() = default;
-  ~output_file();  // discards what was not finished
+  ~output_file() { discard(); }  // of what was not finished
   output_file(const output_file&) = delete;
   output_file& operator=(const output_file&) = delete;
 

@@ -13,8 +13,7 @@ static const int FATAL_SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT,  SIGTERM,
                                     SIGPIPE, SIGALRM, SIGUSR1,  SIGUSR2,
                                     SIGXCPU, SIGXFSZ, SIGVTALRM};
 
-// Read by the handler: the name and `remove_frames_in` are set before
-// `remove_in` says there is something to remove.
+// Read by the handler; set while the signals are held.
 static volatile sig_atomic_t remove_in = -1;
 static volatile sig_atomic_t remove_frames_in = -1;
 static char remove_name[TEMPORARY_NAME_SIZE];
@@ -56,7 +55,6 @@ void install_signal_cleanup() {
 }
 
 void remove_on_signal(int folder, const char* name, int frames) {
-  remove_in = -1;
   std::strncpy(remove_name, name, sizeof remove_name - 1);
   remove_frames_in = frames;
   remove_in = folder;

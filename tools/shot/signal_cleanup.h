@@ -14,7 +14,7 @@ void install_signal_cleanup();
 // From now on a fatal signal removes the entry `name` of the folder open at
 // `folder`: a file, or with `frames` >= 0 the temporary frame folder open
 // there, after the frames written in it from frame 0 on, with the fewest
-// digits.
+// digits. Both are called with the signals held.
 void remove_on_signal(int folder, const char* name, int frames = -1);
 void remove_nothing_on_signal();
 
