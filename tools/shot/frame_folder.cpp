@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -96,19 +97,15 @@ static void remove_stale_temporaries(int folder, bool output) {
   }
 }
 
-frame_folder::~frame_folder() { discard(); }
-
-bool frame_folder::fail(const char* what, const std::string& name) {
+bool frame_folder::fail(const std::string& name, const char* what, int error) {
+  errno = error;
   if (!failed_) report_system_error(what, name);
   failed_ = true;
   discard();
   return false;
 }
 
-bool frame_folder::fail(int error) {
-  errno = error;
-  return fail("write", path_);
-}
+bool frame_folder::fail(int error) { return fail(path_, "write", error); }
 
 bool frame_folder::open(const std::string& path) {
   // "DIR/" is the folder DIR, to be made as DIR is.
@@ -116,37 +113,34 @@ bool frame_folder::open(const std::string& path) {
   while (path_.size() > 1 && path_.back() == '/') path_.pop_back();
   struct stat status;
   if (stat(path_.c_str(), &status) == 0) {
-    if (!S_ISDIR(status.st_mode)) {
-      errno = ENOTDIR;
-      return fail("create the folder", path_);
-    }
+    if (!S_ISDIR(status.st_mode))
+      return fail(path_, "create the folder", ENOTDIR);
     existed_ = true;
     folder_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder_ < 0) return fail("write", path_);
+    if (folder_ < 0) return fail();
     if (flock(folder_, LOCK_EX | LOCK_NB) != 0) {
       std::fprintf(stderr, "zcube-shot: %s: waiting for another run into it\n",
                    path_.c_str());
       while (flock(folder_, LOCK_EX) != 0)
-        if (errno != EINTR) return fail("write", path_);
+        if (errno != EINTR) return fail();
     }
   } else {
     // A link to nothing makes its target, as a file written through it
     // would.
     std::string target;
-    if (errno != ENOENT || !follow_links(path_, target) ||
+    int descriptor;
+    if (errno != ENOENT || !follow_links(path_, target, descriptor) ||
         (folder_ = open_folder_of(target, base_)) < 0)
-      return fail("create the folder", path_);
+      return fail(path_, "create the folder");
   }
   remove_stale_temporaries(folder_, existed_);
   signals_held held;
   if (!make_temporary(temporary_, [&](const char* name) {
         return mkdirat(folder_, name, existed_ ? 0700 : 0777) == 0;
-      })) {
-    temporary_[0] = '\0';
-    return fail(existed_ ? "write" : "create the folder", path_);
-  }
+      }))
+    return fail(path_, existed_ ? "write" : "create the folder");
   temporary_fd_ = openat(folder_, temporary_, FOLDER_FLAGS);
-  if (temporary_fd_ < 0) return fail("write", path_);
+  if (temporary_fd_ < 0) return fail();
   flock(temporary_fd_, LOCK_EX | LOCK_NB);
   remove_on_signal(folder_, temporary_, temporary_fd_);
   return true;
@@ -158,26 +152,18 @@ bool frame_folder::add(const shown_frame& frame) {
   format_frame_name(name, written_, FRAME_NUMBER_MIN_WIDTH);
   std::string shown_name = path_ + "/" + name;
   std::vector<uint8_t> bytes;
-  if (!encode_png(frame, png_layout{}, bytes)) {
-    errno = ENOMEM;
-    return fail("write", shown_name);
-  }
-  note_frame_started(written_);
+  if (!encode_png(frame, png_layout{}, bytes))
+    return fail(shown_name, "write", ENOMEM);
   int fd = openat(temporary_fd_, name,
                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return fail("write", shown_name);
-  bool written = write_all(fd, bytes.data(), bytes.size());
-  int saved = errno;
-  if (close(fd) != 0 && written) {
-    written = false;
-    saved = errno;
-  }
+  if (fd < 0) return fail(shown_name);
   ++written_;
-  if (!written) {
-    errno = saved;
-    return fail("write", shown_name);
+  if (!write_all(fd, bytes.data(), bytes.size())) {
+    int error = errno;
+    close(fd);
+    return fail(shown_name, "write", error);
   }
-  return true;
+  return close(fd) == 0 || fail(shown_name);
 }
 
 // Renames the first `count` frames from their names as written in the
@@ -202,7 +188,7 @@ bool frame_folder::finish() {
     if (!swap_in()) return false;
   } else {
     if (!move_frames(temporary_fd_, temporary_fd_, width_, written_))
-      return fail("create the folder", path_);
+      return fail(path_, "create the folder");
     if (signals_held::signal_waiting()) {
       failed_ = true;
       discard();
@@ -212,13 +198,11 @@ bool frame_folder::finish() {
                   RENAME_NOREPLACE) != 0 &&
         (errno != EINVAL ||
          renameat(folder_, temporary_, folder_, base_.c_str()) != 0))
-      return fail("create the folder", path_);
+      return fail(path_, "create the folder");
   }
-  held.keep();
-  close(temporary_fd_);
-  temporary_fd_ = -1;
   temporary_[0] = '\0';
   remove_nothing_on_signal();
+  held.keep();
   return true;
 }
 
@@ -226,12 +210,8 @@ bool frame_folder::finish() {
 static bool this_runs_frame(const char* name, int width, size_t written) {
   const char* digits;
   size_t count;
-  if (!frame_number_of(name, digits, count) || count != size_t(width))
-    return false;
-  size_t number = 0;
-  for (size_t i = 0; i < count && number < written; ++i)
-    number = number * 10 + size_t(digits[i] - '0');
-  return number < written;
+  return frame_number_of(name, digits, count) && count == size_t(width) &&
+         std::strtoull(digits, nullptr, 10) < written;
 }
 
 bool frame_folder::swap_in() {
@@ -242,16 +222,14 @@ bool frame_folder::swap_in() {
       continue;
     bool ours = this_runs_frame(name.c_str(), width_, written_);
     // A folder in a frame's place is the user's, not an earlier frame.
-    if (ours && S_ISDIR(status.st_mode)) {
-      errno = EISDIR;
-      return fail("write", path_ + "/" + name);
-    }
+    if (ours && S_ISDIR(status.st_mode))
+      return fail(path_ + "/" + name, "write", EISDIR);
     if (ours || S_ISREG(status.st_mode)) aside_names.push_back(name);
   }
   int aside = -1;
   if (mkdirat(temporary_fd_, SETTING_ASIDE, 0700) != 0 ||
       (aside = openat(temporary_fd_, SETTING_ASIDE, FOLDER_FLAGS)) < 0)
-    return fail("write", path_);
+    return fail();
   bool moved = true;
   for (const std::string& name : aside_names)
     moved = moved && renameat(folder_, name.c_str(), aside, name.c_str()) == 0;
@@ -260,11 +238,11 @@ bool frame_folder::swap_in() {
       moved &&
       renameat(temporary_fd_, SETTING_ASIDE, temporary_fd_, SET_ASIDE) == 0 &&
       move_frames(temporary_fd_, folder_, width_, written_);
-  int saved = errno;
   // A signal before all is in ends the run with the folder as it was.
   bool signalled = moved && signals_held::signal_waiting();
   moved = moved && !signalled &&
           renameat(temporary_fd_, SET_ASIDE, temporary_fd_, REPLACED) == 0;
+  int error = errno;
   // Finishes the swap, or undoes it, as for a run killed at this point.
   settle(folder_, temporary_fd_);
   if (moved) {
@@ -272,8 +250,7 @@ bool frame_folder::swap_in() {
     return true;
   }
   failed_ = signalled;  // then nothing is said: the signal ends the run
-  errno = saved;
-  return fail("write", path_);
+  return fail(error);
 }
 
 void frame_folder::discard() {

@@ -1,18 +1,17 @@
 // A folder of numbered PNG frames (see frame_names.h) that ends holding
 // exactly one run's frames or, when the run fails, as it was before.
 //
-// The frames are written as they come into a temporary folder: beside the
+// The frames are written into a temporary folder as they come: beside the
 // folder when it does not exist yet, renamed into its place at the end;
 // inside it when it does. An existing folder is locked from open to finish,
-// so that runs into it take turns, and takes the frames at the end in one
-// step that can be undone: the frames there (this run's names, and any
-// other frame-NNNN.png file) are first moved aside into the temporary
-// folder, and any failure, or a fatal signal before all are in, moves
-// everything back. Only when all are in place are the set-aside frames
-// removed. Other files in the folder are left alone. What a killed run left
-// in a folder is put back, or finished, before anything else is done there.
+// so that runs into it take turns, and takes the frames in one step that
+// can be undone: its frame-NNNN.png files are first moved aside into the
+// temporary folder, and a failure, or a fatal signal, before all of this
+// run's are in moves everything back. Other files are left alone. What a
+// killed run left there is put back, or finished, before anything else.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 
@@ -23,7 +22,7 @@
 class frame_folder {
  public:
   frame_folder() = default;
-  ~frame_folder();  // discards what was not finished
+  ~frame_folder() { discard(); }  // of what was not finished
   frame_folder(const frame_folder&) = delete;
   frame_folder& operator=(const frame_folder&) = delete;
 
@@ -34,11 +33,13 @@ class frame_folder {
   // Names the frames with as many digits as their number needs and puts
   // them in place.
   bool finish();
-  // A failure with the reason `error` (an errno value) found by the caller.
-  bool fail(int error);
+  // A failure with the reason `error`, an errno value.
+  bool fail(int error = errno);
 
  private:
-  bool fail(const char* what, const std::string& name);
+  // Says "cannot WHAT NAME: REASON" once, and discards the run.
+  bool fail(const std::string& name, const char* what = "write",
+            int error = errno);
   bool swap_in();
   void discard();
 

@@ -11,9 +11,6 @@ constexpr char FRAME_SUFFIX[] = ".png";
 constexpr int FRAME_NUMBER_MIN_WIDTH = 4;
 // "frame-", up to 20 digits, ".png" and the terminating zero.
 constexpr size_t FRAME_NAME_SIZE = 32;
-// Inside a temporary frame folder: the folder that holds the frames a run
-// replaces until all of its own are in place.
-constexpr char EARLIER_FRAMES[] = "earlier";
 
 // The digits the largest frame number of a run of `frames` frames needs,
 // at least FRAME_NUMBER_MIN_WIDTH.

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <random>
 
 #include "tools/shot/signal_cleanup.h"
 
@@ -26,10 +26,8 @@ void report_system_error(const char* what, const std::string& name) {
 bool write_all(int fd, const uint8_t* bytes, size_t count) {
   while (count > 0) {
     ssize_t done = ::write(fd, bytes, count);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) return false;
     bytes += done;
     count -= size_t(done);
   }
@@ -37,17 +35,14 @@ bool write_all(int fd, const uint8_t* bytes, size_t count) {
 }
 
 bool make_temporary(char* name, const std::function<bool(const char*)>& make) {
-  static unsigned seed = unsigned(getpid()) * 2654435761u ^ unsigned(time(0));
-  const char LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  static std::mt19937 random{std::random_device{}()};
   for (int tries = 0; tries < 100; ++tries) {
-    std::snprintf(name, TEMPORARY_NAME_SIZE, "%sXXXXXX", TEMPORARY_PREFIX);
-    for (char* p = name + sizeof TEMPORARY_PREFIX - 1; *p; ++p) {
-      seed = seed * 1103515245u + 12345u;
-      *p = LETTERS[(seed >> 16) % (sizeof LETTERS - 1)];
-    }
+    std::snprintf(name, TEMPORARY_NAME_SIZE, "%s%06x", TEMPORARY_PREFIX,
+                  unsigned(random() & 0xFFFFFF));
     if (make(name)) return true;
-    if (errno != EEXIST) return false;
+    if (errno != EEXIST) break;
   }
+  name[0] = '\0';
   return false;
 }
 
@@ -55,12 +50,13 @@ bool make_temporary(char* name, const std::function<bool(const char*)>& make) {
 // /dev/stderr, /dev/fd/N, /proc/self/fd/N or /proc/PID/fd/N with this
 // process's id; -1 for any other name.
 static int descriptor_named(const std::string& name) {
+  using namespace std::string_literals;
   if (name == "-" || name == "/dev/stdout") return STDOUT_FILENO;
   if (name == "/dev/stdin") return STDIN_FILENO;
   if (name == "/dev/stderr") return STDERR_FILENO;
-  std::string own = "/proc/" + std::to_string(getpid()) + "/fd/";
   for (const std::string& prefix :
-       {std::string("/dev/fd/"), std::string("/proc/self/fd/"), own}) {
+       {"/dev/fd/"s, "/proc/self/fd/"s,
+        "/proc/" + std::to_string(getpid()) + "/fd/"}) {
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
     std::string digits = name.substr(prefix.size());
     if (digits.empty() || digits.size() > 9 ||
@@ -71,38 +67,28 @@ static int descriptor_named(const std::string& name) {
   return -1;
 }
 
-// Follows the links of `path` as far as a name for a descriptor, whose
-// number goes to `descriptor` (-1 when there is none on the way).
-static bool follow_links(const std::string& path, std::string& target,
-                         int& descriptor) {
+bool follow_links(const std::string& path, std::string& target,
+                  int& descriptor) {
   target = path;
   for (int links = 0; links <= MAX_LINKS; ++links) {
     descriptor = descriptor_named(target);
     if (descriptor >= 0) return true;
-    struct stat status;
-    if (lstat(target.c_str(), &status) != 0) return errno == ENOENT;
-    if (!S_ISLNK(status.st_mode)) return true;
     char text[PATH_MAX];
     ssize_t length = readlink(target.c_str(), text, sizeof text);
-    if (length < 0) return false;
+    // Not a link (EINVAL), or nothing there.
+    if (length < 0) return errno == EINVAL || errno == ENOENT;
     if (size_t(length) == sizeof text) {
       errno = ENAMETOOLONG;
       return false;
     }
     std::string link(text, size_t(length));
     size_t slash = target.rfind('/');
-    if (link[0] == '/' || slash == std::string::npos)
-      target = link;
-    else
-      target = target.substr(0, slash + 1) + link;
+    target = link[0] == '/' || slash == std::string::npos
+                 ? link
+                 : target.substr(0, slash + 1) + link;
   }
   errno = ELOOP;
   return false;
-}
-
-bool follow_links(const std::string& path, std::string& target) {
-  int descriptor;
-  return follow_links(path, target, descriptor);
 }
 
 int open_folder_of(const std::string& path, std::string& base) {
@@ -140,8 +126,7 @@ static int descriptor_on(const struct stat& status) {
   int found = -1;
   while (const dirent* entry = readdir(listing)) {
     int fd = std::atoi(entry->d_name);
-    if (entry->d_name[0] >= '0' && entry->d_name[0] <= '9' &&
-        fd != dirfd(listing) && matches(fd)) {
+    if (entry->d_name[0] != '.' && fd != dirfd(listing) && matches(fd)) {
       found = fd;
       break;
     }
@@ -168,23 +153,24 @@ static bool replaceable(int folder, const char* name,
          user == status.st_uid || user == folder_status.st_uid;
 }
 
-output_file::~output_file() { discard(); }
-
 // Writes the file `status` describes where it is, from its start; a
 // regular one one run at a time, cut to what this run writes.
 bool output_file::open_in_place(int folder, const char* name,
                                 const struct stat& status) {
-  fd_ = openat(folder, name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd_ < 0) return fail();
-  own_fd_ = true;
   struct stat opened;
-  if (fstat(fd_, &opened) != 0) return fail();
+  fd_ = openat(folder, name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd_ < 0 || fstat(fd_, &opened) != 0) return fail();
   if (!same_file(opened, status)) return fail(ELOOP);  // replaced meanwhile
   if (!S_ISREG(status.st_mode)) return true;
   while (flock(fd_, LOCK_EX) != 0)
     if (errno != EINTR) return fail();
-  if (ftruncate(fd_, 0) != 0) return fail();
-  return true;
+  return ftruncate(fd_, 0) == 0 || fail();
+}
+
+// Writes through a duplicate of `fd`, which shares its place and flags.
+bool output_file::write_through(int fd) {
+  fd_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  return fd_ >= 0 || fail();
 }
 
 bool output_file::open(const std::string& name) {
@@ -192,16 +178,14 @@ bool output_file::open(const std::string& name) {
   std::string target;
   int named;
   if (!follow_links(name, target, named)) return fail();
-  if (named >= 0) {
-    if (!open_for_writing(named)) return fail(EBADF);
-    fd_ = named;
-    return true;
-  }
+  if (named >= 0)
+    return open_for_writing(named) ? write_through(named) : fail(EBADF);
   struct stat status;
   bool exists = stat(name.c_str(), &status) == 0;
   if (!exists && errno != ENOENT) return fail();
   if (exists && S_ISDIR(status.st_mode)) return fail(EISDIR);
-  if (exists && (fd_ = descriptor_on(status)) >= 0) return true;
+  int on = exists ? descriptor_on(status) : -1;
+  if (on >= 0) return write_through(on);
   bool regular = exists && S_ISREG(status.st_mode);
   if (regular && access(name.c_str(), W_OK) != 0) return fail();
   folder_ = open_folder_of(target, base_);
@@ -218,7 +202,6 @@ bool output_file::open(const std::string& name) {
   }
   if (regular && !replaceable(folder_, base_.c_str(), status))
     return open_in_place(folder_, base_.c_str(), status);
-  replaces_ = exists;
   fd_ = openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   unnamed_ = fd_ >= 0;
   if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
@@ -231,8 +214,6 @@ bool output_file::open(const std::string& name) {
           return fd_ >= 0;
         }))
       remove_on_signal(folder_, temporary_);
-    else
-      temporary_[0] = '\0';
   }
   if (fd_ < 0) {
     // A folder that takes no new file (/proc, say) while the file itself
@@ -243,7 +224,6 @@ bool output_file::open(const std::string& name) {
       return open_in_place(folder_, base_.c_str(), status);
     return fail();
   }
-  own_fd_ = true;
   flock(fd_, LOCK_EX | LOCK_NB);  // a live run's, should it get a name
   if (regular) {
     // Only root may give a file away; anyone else keeps what they may.
@@ -257,10 +237,7 @@ bool output_file::open(const std::string& name) {
 bool output_file::write(const uint8_t* bytes, size_t count) {
   if (failed_) return false;
   if (buffer_.size() + count > BUFFER_BYTES && !flush()) return false;
-  if (count >= BUFFER_BYTES) {
-    if (!write_all(fd_, bytes, count)) return fail();
-    return true;
-  }
+  if (count >= BUFFER_BYTES) return write_all(fd_, bytes, count) || fail();
   buffer_.insert(buffer_.end(), bytes, bytes + count);
   return true;
 }
@@ -283,7 +260,7 @@ static bool link_unnamed(int fd, int folder, const char* name) {
 }
 
 bool output_file::finish() {
-  if (failed_ || !flush()) return false;
+  if (!flush()) return false;
   if (unnamed_ || temporary_[0]) {
     signals_held held;
     if (signals_held::signal_waiting()) {
@@ -293,9 +270,8 @@ bool output_file::finish() {
       return false;
     }
     // A new file is linked straight into place; one that replaces another
-    // (or appeared meanwhile) gets a name first, renamed over the other.
-    if (!(unnamed_ && !replaces_ &&
-          link_unnamed(fd_, folder_, base_.c_str()))) {
+    // gets a name first, renamed over the other.
+    if (!(unnamed_ && link_unnamed(fd_, folder_, base_.c_str()))) {
       if (unnamed_ && !make_temporary(temporary_, [&](const char* temporary) {
             return link_unnamed(fd_, folder_, temporary);
           }))
@@ -304,25 +280,17 @@ bool output_file::finish() {
         return fail();
     }
     temporary_[0] = '\0';
-    unnamed_ = false;
     remove_nothing_on_signal();
     held.keep();
   }
-  if (own_fd_) {
-    own_fd_ = false;
-    if (close(fd_) != 0) return fail();
-  }
+  int fd = fd_;
   fd_ = -1;
-  return true;
+  return close(fd) == 0 || fail();
 }
 
 bool output_file::fail(int error) {
   errno = error;
-  return fail();
-}
-
-bool output_file::fail() {
-  if (errno == EPIPE) end_by_broken_pipe();
+  if (error == EPIPE) end_by_broken_pipe();
   if (!failed_) report_system_error("write", name_);
   failed_ = true;
   discard();
@@ -330,11 +298,8 @@ bool output_file::fail() {
 }
 
 void output_file::discard() {
-  if (own_fd_) close(fd_);
+  if (fd_ >= 0) close(fd_);
   fd_ = -1;
-  own_fd_ = false;
-  unnamed_ = false;
-  buffer_.clear();
   if (temporary_[0]) {
     signals_held held;
     unlinkat(folder_, temporary_, 0);

@@ -13,26 +13,23 @@ static const int FATAL_SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT,  SIGTERM,
                                     SIGPIPE, SIGALRM, SIGUSR1,  SIGUSR2,
                                     SIGXCPU, SIGXFSZ, SIGVTALRM};
 
-// Read by the handler: the name and `remove_frames_in` are set before
-// `remove_in` says there is something to remove.
+// Read by the handler; set while the signals are held.
 static volatile sig_atomic_t remove_in = -1;
 static volatile sig_atomic_t remove_frames_in = -1;
-static volatile sig_atomic_t frames_started = 0;
 static char remove_name[TEMPORARY_NAME_SIZE];
 
 static void remove_temporary() {
   int folder = remove_in;
   if (folder < 0) return;
-  if (remove_frames_in < 0) {
-    unlinkat(folder, remove_name, 0);
-    return;
-  }
+  int frames = remove_frames_in;
+  // The frames are written in order and none is removed before the run
+  // ends, so the first one missing comes after the last.
   char name[FRAME_NAME_SIZE];
-  for (sig_atomic_t i = 0; i < frames_started; ++i) {
-    format_frame_name(name, size_t(i), FRAME_NUMBER_MIN_WIDTH);
-    unlinkat(remove_frames_in, name, 0);
+  for (size_t i = 0; frames >= 0; ++i) {
+    format_frame_name(name, i, FRAME_NUMBER_MIN_WIDTH);
+    if (unlinkat(frames, name, 0) != 0) break;
   }
-  unlinkat(folder, remove_name, AT_REMOVEDIR);
+  unlinkat(folder, remove_name, frames >= 0 ? AT_REMOVEDIR : 0);
 }
 
 static void on_fatal_signal(int number) {
@@ -45,30 +42,22 @@ static void on_fatal_signal(int number) {
 }
 
 void install_signal_cleanup() {
+  struct sigaction action {};
+  action.sa_handler = on_fatal_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
   for (int number : FATAL_SIGNALS) {
     struct sigaction before;
-    if (sigaction(number, nullptr, &before) != 0 ||
-        before.sa_handler == SIG_IGN)
-      continue;
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = on_fatal_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    sigaction(number, &action, nullptr);
+    if (sigaction(number, nullptr, &before) == 0 &&
+        before.sa_handler != SIG_IGN)
+      sigaction(number, &action, nullptr);
   }
 }
 
 void remove_on_signal(int folder, const char* name, int frames) {
-  remove_in = -1;
-  frames_started = 0;
   std::strncpy(remove_name, name, sizeof remove_name - 1);
   remove_frames_in = frames;
   remove_in = folder;
-}
-
-void note_frame_started(size_t index) {
-  frames_started = sig_atomic_t(index + 1);
 }
 
 void remove_nothing_on_signal() { remove_in = -1; }
@@ -84,15 +73,10 @@ void end_by_broken_pipe() {
   _exit(0);  // not reached: SIGPIPE ends the process
 }
 
-static sigset_t fatal_set() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int number : FATAL_SIGNALS) sigaddset(&set, number);
-  return set;
-}
-
 signals_held::signals_held() {
-  sigset_t held = fatal_set();
+  sigset_t held;
+  sigemptyset(&held);
+  for (int number : FATAL_SIGNALS) sigaddset(&held, number);
   sigprocmask(SIG_BLOCK, &held, &before_);
 }
 

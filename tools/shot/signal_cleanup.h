@@ -1,32 +1,26 @@
 // What a fatal signal must not leave behind: the named temporary file or
-// frame folder of an output still being written, reached through the
-// descriptor of the folder that holds it. The handler removes it with
-// async-signal-safe calls only and then lets the signal end the process as
-// it would have.
+// frame folder of an output being written, reached through the descriptor
+// of its folder and removed with async-signal-safe calls only, before the
+// signal ends the process as it would have.
 #pragma once
 
 #include <signal.h>
 
-#include <cstddef>
-
-// Catches the signals whose default action ends the process and that can be
-// caught (hang-up, interrupt, quit, termination, broken pipe, alarms, user
-// signals, CPU and file size limits); a signal ignored at start stays
-// ignored.
+// Catches the fatal signals that can be caught (hang-up, interrupt, quit,
+// termination, broken pipe, alarms, user signals, CPU and file size
+// limits); one ignored at start stays ignored.
 void install_signal_cleanup();
 
 // From now on a fatal signal removes the entry `name` of the folder open at
 // `folder`: a file, or with `frames` >= 0 the temporary frame folder open
-// there, after the frames numbered below the count note_frame_started
-// gives, named with the fewest digits.
+// there, after the frames written in it from frame 0 on, with the fewest
+// digits. Both are called with the signals held.
 void remove_on_signal(int folder, const char* name, int frames = -1);
-void note_frame_started(size_t index);
 void remove_nothing_on_signal();
 
-// Ends the process quietly, as a closed pipe ends the tools of a pipeline:
-// removes what is temporary and lets SIGPIPE end it by its default action.
-// For a write that failed with EPIPE, which it does only while SIGPIPE is
-// ignored.
+// For a write that failed with EPIPE (SIGPIPE being ignored): ends the
+// process quietly, as a closed pipe ends the tools of a pipeline, by
+// SIGPIPE's default action once the temporary is removed.
 [[noreturn]] void end_by_broken_pipe();
 
 // Holds back the fatal signals while it lives; one that came meanwhile is
@@ -40,8 +34,7 @@ class signals_held {
   signals_held(const signals_held&) = delete;
   signals_held& operator=(const signals_held&) = delete;
 
-  // Whether a fatal signal is waiting: the run is to end, leaving its
-  // output as it was.
+  // Whether a fatal signal waits: the run is to end, its output as it was.
   static bool signal_waiting();
   void keep() { kept_ = true; }
 
