@@ -437,9 +437,6 @@ window_input poll_window() {
   }
   pointer_x = x;
   pointer_y = y;
-  if (getenv("ZDBG"))
-    fprintf(stderr, "poll %d %d held=%d stale=%d\n", x, y, int(frame_held_back),
-            int(window_stale));
   check_display();
   window_input input{{0, 0}, 0, close_asked, failure_reported};
   input.buttons = uint16_t(driver_buttons(held) | pressed_since_poll);
