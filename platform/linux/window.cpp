@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
+#include "platform/desktop/shown_picture.h"
 #include "platform/linux/wayland_window.h"
 #include "platform/linux/window_pixels.h"
 #include "platform/linux/window_renderer.h"
@@ -43,11 +43,8 @@ static bool pointer_over_window = false;
 static bool full_by_hand = false;
 static SDL_Rect before_full_screen{};
 
-// What the window shows now, to redraw only what a refresh changes;
-// `window_stale` when it is to be drawn whole at the next refresh.
-static bool window_stale = true;
-static std::vector<uint8_t> shown_indices;
-static colour_table shown_table;
+// What the window shows now, to redraw only what a refresh changes.
+static shown_picture showing;
 // A refresh whose picture could not be given yet (Wayland, all buffers in
 // use): it is given at the next refresh.
 static bool frame_held_back = false;
@@ -231,7 +228,7 @@ bool open_window(std::string& error) {
   pressed_since_poll = 0;
   close_asked = false;
   frames_presented = 0;
-  window_stale = true;
+  showing.stale = true;
   frame_held_back = false;
   full_by_hand = false;
   if (!create_window(error)) return false;
@@ -266,11 +263,8 @@ void show_picture(const shown_frame& frame) {
   // What of the picture is to be drawn: all of it when the window or the
   // colours changed since the last picture shown, else each row's changed
   // columns. The Wayland buffers keep their own account.
-  bool whole = window_stale || table != shown_table ||
-               shown_indices.size() != frame.pixels.size();
-  row_spans spans =
-      whole ? whole_raster()
-            : changed_spans(frame.pixels.data(), shown_indices.data());
+  bool whole = false;
+  row_spans spans = spans_to_draw(showing, frame, table, whole);
   std::string reason;
   // `sent`: the window was given the picture; `current`: it shows the
   // picture now, given or not.
@@ -301,11 +295,7 @@ void show_picture(const shown_frame& frame) {
     report_failure("cannot show the picture", reason);
     return;
   }
-  if (sent || current) {
-    shown_indices = frame.pixels;
-    shown_table = table;
-    window_stale = false;
-  }
+  if (sent || current) note_shown(showing, frame, table);
   if (sent) ++frames_presented;
 }
 
@@ -318,7 +308,7 @@ static uint16_t driver_buttons(uint32_t sdl_buttons) {
 }
 
 static void toggle_fullscreen() {
-  window_stale = true;
+  showing.stale = true;
   if (on_x11() && (full_by_hand || !x11_window_manager())) {
     // Nobody takes the request for full screen: the window is made to fill
     // the screen, and put back, by the program itself.
@@ -352,7 +342,7 @@ static void handle_window_event(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESIZED:
-      window_stale = true;  // drawn whole at the next refresh
+      showing.stale = true;  // drawn whole at the next refresh
       break;
     default:
       break;
@@ -380,7 +370,7 @@ static void handle_events() {
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:
         forget_renderer_texture();  // sent again, whole
-        window_stale = true;
+        showing.stale = true;
         break;
       case SDL_MOUSEBUTTONDOWN:
         pressed_since_poll |= driver_buttons(SDL_BUTTON(event.button.button));
@@ -459,7 +449,7 @@ constexpr int LONGEST_WAIT_MS = 250;
 // Whether the next refresh has something to show: the window to be drawn
 // anew, or a picture held back.
 static bool refresh_due() {
-  return window && (window_stale || frame_held_back);
+  return window && (showing.stale || frame_held_back);
 }
 
 bool wait_for_window_event(int timeout_ms) {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
+#include "platform/desktop/shown_picture.h"
 #include "platform/virtual/picture.h"
 
 static const wchar_t CLASS_NAME[] = L"zcube";
@@ -33,9 +33,7 @@ static uint32_t* picture_pixels = nullptr;
 static int picture_width = 0, picture_height = 0;
 
 // What the window shows now, to redraw only what a refresh changes.
-static bool window_stale = true;
-static std::vector<uint8_t> shown_indices;
-static colour_table shown_table;
+static shown_picture showing;
 
 static std::string last_error_text() {
   wchar_t* text = nullptr;
@@ -124,7 +122,7 @@ static void toggle_full_screen() {
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER |
                      SWP_FRAMECHANGED);
   }
-  window_stale = true;
+  showing.stale = true;
 }
 
 static void paint(HWND hwnd) {
@@ -160,7 +158,7 @@ static LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam,
       paint(hwnd);
       return 0;
     case WM_SIZE:
-      window_stale = true;  // drawn whole at the next refresh
+      showing.stale = true;  // drawn whole at the next refresh
       return 0;
     case WM_GETMINMAXINFO: {
       // No smaller than the picture, as on Linux, frame included.
@@ -280,7 +278,7 @@ bool open_window(std::string& error) {
   close_asked = false;
   window_failed = false;
   held_buttons = pressed_since_poll = 0;
-  window_stale = true;
+  showing.stale = true;
   ShowWindow(window, SW_SHOW);
   SetForegroundWindow(window);
   UpdateWindow(window);
@@ -296,7 +294,7 @@ void close_window() {
   DestroyWindow(window);
   window = nullptr;
   destroying = false;
-  shown_indices.clear();
+  showing.indices.clear();
 }
 
 static void report_failure(const char* what, const std::string& reason) {
@@ -315,14 +313,11 @@ void show_picture(const shown_frame& frame) {
       report_failure("cannot show the picture", last_error_text());
       return;
     }
-    window_stale = true;
+    showing.stale = true;
   }
   colour_table table = argb_palette(frame);
-  bool whole = window_stale || table != shown_table ||
-               shown_indices.size() != frame.pixels.size();
-  row_spans spans =
-      whole ? whole_raster()
-            : changed_spans(frame.pixels.data(), shown_indices.data());
+  bool whole = false;
+  row_spans spans = spans_to_draw(showing, frame, table, whole);
   pixel_rect picture = fit_picture(width, height);
   if (picture.width <= 0 || picture.height <= 0) return;
   GdiFlush();  // GDI is done with the pixels before they are written
@@ -343,9 +338,7 @@ void show_picture(const shown_frame& frame) {
            SRCCOPY);
     ReleaseDC(window, dc);
   }
-  shown_indices = frame.pixels;
-  shown_table = table;
-  window_stale = false;
+  note_shown(showing, frame, table);
 }
 
 window_input poll_window() {
