@@ -209,6 +209,33 @@ def arrow_at_prompt(session):
     session.check_ended(0, "a right click")
 
 
+def run_to_click(session, args, key, at, yaw_pitch, what):
+    """zcube.exe with `args` and, through a pipe, `key` (None: no input):
+    its 960x720 window's picture checked with the pointer at `at`, then a
+    left click. Gives the status and standard error."""
+    process = subprocess.Popen(
+        [session.wrapper, *args],
+        stdin=subprocess.DEVNULL if key is None else subprocess.PIPE,
+        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        env=session.wine_env())
+    try:
+        if key is not None:
+            process.stdin.write(key)
+            process.stdin.close()
+            process.stdin = None
+        window = session.window()
+        session.point_at(window, *at)
+        session.expect_picture(window, 960, 720, session.shot_at_3x(*yaw_pitch),
+                               what)
+        session.click(1)
+        _, stderr = process.communicate(timeout=WAIT)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    return process.returncode, stderr
+
+
 def stdin_not_a_console(session):
     """From a pipe a key is the next byte; the end of the input is Esc."""
     session.warm_up()
@@ -220,49 +247,19 @@ def stdin_not_a_console(session):
                       (empty.returncode, empty.stdout))
     if not session.no_window():
         raise Failure("empty input: a window appeared")
-    process = subprocess.Popen([session.wrapper], stdin=subprocess.PIPE,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                               env=session.wine_env())
-    try:
-        process.stdin.write(b"x")
-        process.stdin.close()
-        process.stdin = None
-        window = session.window()
-        session.point_at(window, 49, 117)
-        session.expect_picture(window, 960, 720, session.shot_at_3x(32, 32),
-                               "a piped key")
-        session.click(1)
-        stdout, stderr = process.communicate(timeout=WAIT)
-    finally:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
-    if process.returncode != 0:
-        raise Failure("a piped key: status %d, stderr %r" %
-                      (process.returncode, stderr))
+    status, stderr = run_to_click(session, [], b"x", (49, 117), (32, 32),
+                                  "a piped key")
+    if status != 0:
+        raise Failure("a piped key: status %d, stderr %r" % (status, stderr))
 
 
 def window_option(session):
     """--window opens the window without waiting for a key."""
     session.warm_up()
-    process = subprocess.Popen([session.wrapper, "--window"],
-                               stdin=subprocess.DEVNULL,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                               env=session.wine_env())
-    try:
-        window = session.window()
-        session.point_at(window, 301, 541)
-        session.expect_picture(window, 960, 720, session.shot_at_3x(200, 150),
-                               "--window")
-        session.click(1)
-        stdout, stderr = process.communicate(timeout=WAIT)
-    finally:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
-    if process.returncode != 0 or stderr:
-        raise Failure("--window: status %d, stderr %r" %
-                      (process.returncode, stderr))
+    status, stderr = run_to_click(session, ["--window"], None, (301, 541),
+                                  (200, 150), "--window")
+    if status != 0 or stderr:
+        raise Failure("--window: status %d, stderr %r" % (status, stderr))
 
 
 def close_button(session):
