@@ -8,7 +8,7 @@ import {readFileSync} from 'node:fs';
 import {createRequire} from 'node:module';
 import {after, before, describe, test} from 'node:test';
 
-import {CPU_SLOWDOWN, FAST_3G, launchBrowser, servePage} from './harness.mjs';
+import {launchBrowser, servePage, slowPhonePage} from './harness.mjs';
 
 const [pageDir] = process.argv.slice(2);
 if (!pageDir) {
@@ -83,14 +83,7 @@ describe('zcube page audited', () => {
       'a phone on Fast 3G with a 4x slower CPU: no layout shift to speak of',
       async () => {
         const context = await browser.newContext(SCREENS[1]);
-        const page = await context.newPage();
-        page.setDefaultTimeout(60000);
-        const session = await context.newCDPSession(page);
-        await session.send('Network.enable');
-        await session.send('Network.setCacheDisabled', {cacheDisabled: true});
-        await session.send('Network.emulateNetworkConditions', FAST_3G);
-        await session.send(
-            'Emulation.setCPUThrottlingRate', {rate: CPU_SLOWDOWN});
+        const page = await slowPhonePage(context);
         await page.addInitScript(() => {
           window.shifts = [];
           new PerformanceObserver((list) => {

@@ -37,6 +37,19 @@ export const FAST_3G = {
 };
 export const CPU_SLOWDOWN = 4;
 
+// A new page of `context` on a slow phone's network and CPU, with nothing
+// cached, so that each load fetches every file.
+export async function slowPhonePage(context) {
+  const page = await context.newPage();
+  page.setDefaultTimeout(60000);
+  const session = await context.newCDPSession(page);
+  await session.send('Network.enable');
+  await session.send('Network.setCacheDisabled', {cacheDisabled: true});
+  await session.send('Network.emulateNetworkConditions', FAST_3G);
+  await session.send('Emulation.setCPUThrottlingRate', {rate: CPU_SLOWDOWN});
+  return page;
+}
+
 // Serves the files of `dir` with the strict policy, or `policy`; resolves
 // to the page's address and a close. `missing` names files to answer with
 // 404; with `gzip` each file goes gzipped to a browser that takes it, as a

@@ -5,7 +5,8 @@
 // when the prompt was on the page, in ms from the start of navigation.
 // Prints figures; checks nothing.
 // Usage: node measure_load.mjs PAGE_DIR [RUNS]
-import {CPU_SLOWDOWN, FAST_3G, launchBrowser, servePage} from './harness.mjs';
+import {CPU_SLOWDOWN, launchBrowser, servePage, slowPhonePage} from
+    './harness.mjs';
 
 const [pageDir, runsText = '5'] = process.argv.slice(2);
 if (!pageDir) {
@@ -20,14 +21,7 @@ const browser = await launchBrowser();
 async function loadOnce() {
   const context = await browser.newContext(
       {viewport: {width: 360, height: 640}, isMobile: true, hasTouch: true});
-  const page = await context.newPage();
-  page.setDefaultTimeout(60000);
-  const session = await context.newCDPSession(page);
-  await session.send('Network.enable');
-  await session.send('Network.setCacheDisabled', {cacheDisabled: true});
-  await session.send('Network.emulateNetworkConditions', FAST_3G);
-  await session.send(
-      'Emulation.setCPUThrottlingRate', {rate: CPU_SLOWDOWN});
+  const page = await slowPhonePage(context);
   await page.goto(server.url, {waitUntil: 'commit'});
   const prompt = await page.waitForFunction(
       () => document.body?.textContent.includes('Press any key') &&
