@@ -392,6 +392,23 @@ function fingers(page) {
 }
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
+// Two fingers at (x, y) spreading apart, the gesture that zooms, then let
+// go; `touch` is fingers(page).
+async function pinch(touch, x, y) {
+  const first = {x: x - 20, y, id: 0};
+  const second = {x: x + 20, y, id: 1};
+  await touch('touchStart', [first]);
+  await touch('touchStart', [first, second]);
+  for (let step = 1; step <= 10; ++step) {
+    await touch('touchMove', [
+      {...first, x: first.x - 12 * step, y: first.y - 20 * step},
+      {...second, x: second.x + 12 * step, y: second.y + 20 * step},
+    ]);
+  }
+  await touch('touchEnd');
+  await sleep(300);
+}
+
 describe('zcube page on a touch screen', () => {
   for (const screen of SCREENS) {
     test(`${screen.name}: the text screen fits`, async () => {
@@ -536,18 +553,7 @@ describe('zcube page for every visitor', () => {
          const {page, problems} = await openPage(screen);
          const touch = fingers(page);
          const {width, height} = screen.viewport;
-         const first = {x: width / 2 - 20, y: height / 2, id: 0};
-         const second = {x: width / 2 + 20, y: height / 2, id: 1};
-         await touch('touchStart', [first]);
-         await touch('touchStart', [first, second]);
-         for (let step = 1; step <= 10; ++step) {
-           await touch('touchMove', [
-             {...first, x: first.x - 12 * step, y: first.y - 20 * step},
-             {...second, x: second.x + 12 * step, y: second.y + 20 * step},
-           ]);
-         }
-         await touch('touchEnd');
-         await sleep(300);
+         await pinch(touch, width / 2, height / 2);
          const now = Date.now() / 1000;
          await touch('touchStart', [{x: 30, y: 30, id: 0}], now);
          await touch('touchEnd', [], now + 0.05);
@@ -890,29 +896,18 @@ describe('zcube page as audited', () => {
             allowed.viewport, /user-scalable\s*=\s*(no|0)|maximum-scale/);
         assert.notEqual(allowed.touchAction, 'none');
         const touch = fingers(page);
-        const pinch = async (x, y) => {
-          const first = {x: x - 20, y, id: 0};
-          const second = {x: x + 20, y, id: 1};
-          await touch('touchStart', [first]);
-          await touch('touchStart', [first, second]);
-          for (let step = 1; step <= 10; ++step) {
-            await touch('touchMove', [
-              {...first, x: first.x - 12 * step, y: first.y - 20 * step},
-              {...second, x: second.x + 12 * step, y: second.y + 20 * step},
-            ]);
-          }
-          await touch('touchEnd');
-          await sleep(300);
+        const zoomAfterPinch = async (x, y) => {
+          await pinch(touch, x, y);
           return page.evaluate(() => visualViewport.scale);
         };
         const {width, height} = screen.viewport;
-        assert.ok(await pinch(width / 2, height / 2) > 1, 'no zoom');
+        assert.ok(await zoomAfterPinch(width / 2, height / 2) > 1, 'no zoom');
         const now = Date.now() / 1000;
         await touch('touchStart', [{x: 30, y: 30, id: 0}], now);
         await touch('touchEnd', [], now + 0.05);
         await waitForGraphics(page);
         await page.waitForFunction(() => visualViewport.scale === 1);
-        assert.equal(await pinch(width / 2, height / 2), 1);
+        assert.equal(await zoomAfterPinch(width / 2, height / 2), 1);
         assert.deepEqual(await modes(page), [GRAPHICS_MODE]);
         assert.doesNotMatch(
             await page.evaluate(
