@@ -872,6 +872,12 @@ def owner_sequence(args):
         home = os.path.join(work, "home")
         os.mkdir(home)
         if as_root:
+            # The owner's own source: a copy keeps the checkout's modes, and
+            # a checkout in a private folder (mktemp -d) is root's alone.
+            for top, directories, files in os.walk(source):
+                for name in [top] + [os.path.join(top, entry)
+                                     for entry in directories + files]:
+                    os.lchown(name, owner, owner)
             os.chown(home, owner, owner)
         build = os.path.join(work, "build")
         os.mkdir(build)
